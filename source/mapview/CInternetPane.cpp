@@ -20,25 +20,13 @@ namespace {
 
 constexpr SInt16 kLinksColor = 16;
 
-template <typename Key, typename Value>
-Value* Find(const std::vector<std::pair<Key*, Value*>>& map, const Key* key) {
-    for (const auto& [k, v] : map)
-        if (k == key) return v;
-    return nullptr;
-}
-
-template <typename Key, typename Value>
-void Erase(std::vector<std::pair<Key*, Value*>>* map, const Key* key) {
-    map->erase(std::remove_if(map->begin(), map->end(), [key](const auto& e) { return e.first == key; }), map->end());
-}
-
 }  // namespace
 
 void CInternetPane::IInternetPane(CInternet* internet) {
     IGraphPane();
     isIgnoringChanges = FALSE;
-    itsRouters.clear();
-    itsNetworks.clear();
+    itsRouters.Clear();
+    itsNetworks.Clear();
     itsDecorator = New<CSimpleNetworkDecorator>(&CSimpleNetworkDecorator::ISimpleNetworkDecorator, this);
     SetEdgeColor(kLinksColor);
     const SInt32 thresholds[4] = {10, 200, 10, 100};
@@ -49,8 +37,8 @@ void CInternetPane::IInternetPane(CInternet* internet) {
 
 void CInternetPane::Dispose() {
     CObject::ForgetCObject(&itsDecorator);
-    itsNetworks.clear();
-    itsRouters.clear();
+    itsNetworks.Clear();
+    itsRouters.Clear();
     CAnimGraphPane::Dispose();
 }
 
@@ -71,7 +59,7 @@ CRouterPane* CInternetPane::MakeRouterPane(CRouter* router, Boolean fillLabel) {
     // Already the graph's last subview; announced by the caller once placed.
     CRouterPane* v = New<CRouterPane>([this, router](CRouterPane* p) { p->IRouterPane(this, router); });
     // One vertex per device is mapped; a file may show a device twice.
-    if (!Find(itsRouters, router)) itsRouters.emplace_back(router, v);
+    itsRouters.Add(router, v);
     v->DependUpon(router);
     if (fillLabel) v->InformLabelFormatChange(FALSE);
     if (router->IsAcknowledged())
@@ -86,7 +74,7 @@ CRouterPane* CInternetPane::MakeRouterPane(CRouter* router, Boolean fillLabel) {
 CNetworkPane* CInternetPane::MakeNetworkPane(CNetwork* network, Boolean fillLabel) {
     XAssertText(network, "network != NULL");
     CNetworkPane* v = New<CNetworkPane>([this, network](CNetworkPane* p) { p->INetworkPane(this, network); });
-    if (!Find(itsNetworks, network)) itsNetworks.emplace_back(network, v);
+    itsNetworks.Add(network, v);
     v->DependUpon(network);
     if (fillLabel) v->InformLabelFormatChange(FALSE);
     return v;
@@ -199,41 +187,33 @@ CEdge* CInternetPane::MakeEdgeOfRecord(UInt32 code, CStream* stream, CTQFileLoad
 
 CRouterPane* CInternetPane::LookupRouter(CRouter* router) const {
     XAssertText(router, "router");
-    return Find(itsRouters, router);
+    return itsRouters.Find(router);
 }
 
-CNetworkPane* CInternetPane::LookupNetwork(CNetwork* network) const { return Find(itsNetworks, network); }
+CNetworkPane* CInternetPane::LookupNetwork(CNetwork* network) const { return itsNetworks.Find(network); }
 
-void CInternetPane::RmvRouter(CRouter* router) { Erase(&itsRouters, router); }
+void CInternetPane::RmvRouter(CRouter* router) { itsRouters.EraseObject(router); }
 
-void CInternetPane::RmvNetwork(CNetwork* network) { Erase(&itsNetworks, network); }
+void CInternetPane::RmvNetwork(CNetwork* network) { itsNetworks.EraseObject(network); }
 
 void CInternetPane::ChangeRouterMapping(CRouter* oldDevice, CRouter* newDevice) {
-    for (auto& entry : itsRouters)
-        if (entry.first == oldDevice) {
-            entry.first = newDevice;
-            return;
-        }
+    itsRouters.Rekey(oldDevice, newDevice);
 }
 
 void CInternetPane::RmvVertexFromList(CVertexPane* vertex) {
-    itsRouters.erase(std::remove_if(itsRouters.begin(), itsRouters.end(),
-                                    [vertex](const auto& e) { return e.second == vertex; }),
-                     itsRouters.end());
-    itsNetworks.erase(std::remove_if(itsNetworks.begin(), itsNetworks.end(),
-                                     [vertex](const auto& e) { return e.second == vertex; }),
-                      itsNetworks.end());
+    itsRouters.EraseVertex(vertex);
+    itsNetworks.EraseVertex(vertex);
     CAnimGraphPane::RmvVertexFromList(vertex);
 }
 
 void CInternetPane::DoForRouterPane1(CObjectFunc1 fn, void* data) {
     // A copy: the function may remove vertices.
-    auto copy = itsRouters;
+    auto copy = itsRouters.Entries();
     for (const auto& entry : copy) fn(entry.second, data);
 }
 
 void CInternetPane::DoForNetworkPane1(CObjectFunc1 fn, void* data) {
-    auto copy = itsNetworks;
+    auto copy = itsNetworks.Entries();
     for (const auto& entry : copy) fn(entry.second, data);
 }
 
@@ -244,9 +224,9 @@ void CInternetPane::DoForLinkEdges1(CObjectFunc1 fn, void* data) {
 }
 
 CVertexPane* CInternetPane::FindVertex(const void* object) const {
-    for (const auto& [router, v] : itsRouters)
+    for (const auto& [router, v] : itsRouters.Entries())
         if (router == object) return v;
-    for (const auto& [network, v] : itsNetworks)
+    for (const auto& [network, v] : itsNetworks.Entries())
         if (network == object) return v;
     for (CVertexPane* vertex : Vertices())
         if (vertex->GetObject() == object) return vertex;
@@ -348,8 +328,8 @@ void CInternetPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void
         case CInternet::kInternetGoing:
             for (CVertexPane* vertex : Vertices()) vertex->ForgetObject();
             for (CEdge* edge : itsEdges) edge->ForgetLink();
-            itsRouters.clear();
-            itsNetworks.clear();
+            itsRouters.Clear();
+            itsNetworks.Clear();
             itsInternet = nullptr;
             break;
         default:

@@ -19,6 +19,7 @@
 // Link thresholds (GetLinkThresholds): a change updates every link edge.
 #pragma once
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,65 @@ class CInternet;
 class CNetwork;
 class CNetworkDecorator;
 class CRouter;
+
+// Objects and the vertices that show them, in the order they were mapped,
+// with an index by object: an object maps to its first vertex. A map file
+// of many devices looks each one up as it is read.
+template <typename Object, typename Vertex>
+class CVertexMapping {
+public:
+    using Entry = std::pair<Object*, Vertex*>;
+    const std::vector<Entry>& Entries() const { return itsEntries; }
+    size_t Size() const { return itsEntries.size(); }
+    Vertex* Find(const Object* object) const {
+        auto it = itsIndex.find(object);
+        return it == itsIndex.end() ? nullptr : it->second;
+    }
+    // Nothing when the object is mapped already.
+    void Add(Object* object, Vertex* vertex) {
+        if (itsIndex.emplace(object, vertex).second) itsEntries.emplace_back(object, vertex);
+    }
+    void EraseObject(const Object* object) {
+        std::erase_if(itsEntries, [object](const Entry& e) { return e.first == object; });
+        itsIndex.erase(object);
+    }
+    // vertex: this mapping's kind or one of its bases.
+    template <typename Shown>
+    void EraseVertex(const Shown* vertex) {
+        std::vector<const Object*> objects;
+        for (const Entry& e : itsEntries)
+            if (e.second == vertex) objects.push_back(e.first);
+        if (objects.empty()) return;
+        std::erase_if(itsEntries, [vertex](const Entry& e) { return e.second == vertex; });
+        for (const Object* object : objects) Reindex(object);
+    }
+    // The first entry of from now shows to.
+    void Rekey(const Object* from, Object* to) {
+        for (Entry& e : itsEntries)
+            if (e.first == from) {
+                e.first = to;
+                Reindex(from);
+                Reindex(to);
+                return;
+            }
+    }
+    void Clear() {
+        itsEntries.clear();
+        itsIndex.clear();
+    }
+
+private:
+    void Reindex(const Object* object) {
+        itsIndex.erase(object);
+        for (const Entry& e : itsEntries)
+            if (e.first == object) {
+                itsIndex.emplace(object, e.second);
+                return;
+            }
+    }
+    std::vector<Entry> itsEntries;
+    std::unordered_map<const Object*, Vertex*> itsIndex;
+};
 
 class CInternetPane : public CAnimGraphPane {
 public:
@@ -68,8 +128,8 @@ public:
     void RmvRouter(CRouter* router);
     void RmvNetwork(CNetwork* network);
     void ChangeRouterMapping(CRouter* oldDevice, CRouter* newDevice);
-    SInt32 GetNumRouters() const { return SInt32(itsRouters.size()); }
-    SInt32 GetNumNetworks() const { return SInt32(itsNetworks.size()); }
+    SInt32 GetNumRouters() const { return SInt32(itsRouters.Size()); }
+    SInt32 GetNumNetworks() const { return SInt32(itsNetworks.Size()); }
     // In the mappings' order (the order the vertices were made).
     void DoForRouterPane1(CObjectFunc1 fn, void* data);
     void DoForNetworkPane1(CObjectFunc1 fn, void* data);
@@ -123,8 +183,8 @@ private:
     CLinkEdge* MakeLinkEdge(CLink* link, CVertexPane* routerPane, CVertexPane* networkPane);
 
     CInternet* itsInternet = nullptr;
-    std::vector<std::pair<CRouter*, CRouterPane*>> itsRouters;
-    std::vector<std::pair<CNetwork*, CNetworkPane*>> itsNetworks;
+    CVertexMapping<CRouter, CRouterPane> itsRouters;
+    CVertexMapping<CNetwork, CNetworkPane> itsNetworks;
     CNetworkDecorator* itsDecorator = nullptr;
     Boolean isIgnoringChanges = FALSE;
 };

@@ -36,6 +36,29 @@ QRect ToQRect(const Rect* r) { return QRect(r->left, r->top, r->right - r->left,
 // Every pixel a path's fill may touch, with a pixel to spare.
 QRect PathReach(const QPainterPath& path) { return path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1); }
 
+// A region's rectangles come in bands from top to bottom (the rectangles
+// of a band share their top and bottom, left to right), so the first one
+// that may meet a rectangle is found by a search on their bottoms.
+const QRect* FirstBandReaching(const QRegion& region, int top) {
+    return std::lower_bound(region.begin(), region.end(), top,
+                            [](const QRect& band, int v) { return band.bottom() < v; });
+}
+
+// Appends the parts of r inside region, each pixel of them once.
+void AppendInside(const QRegion& region, const QRect& r, std::vector<QRect>* out) {
+    for (const QRect* it = FirstBandReaching(region, r.top()); it != region.end() && it->top() <= r.bottom(); ++it) {
+        const QRect piece = *it & r;
+        if (!piece.isEmpty()) out->push_back(piece);
+    }
+}
+
+bool RegionMeets(const QRegion& region, const QRect& r) {
+    if (!region.boundingRect().intersects(r)) return false;
+    for (const QRect* it = FirstBandReaching(region, r.top()); it != region.end() && it->top() <= r.bottom(); ++it)
+        if (it->intersects(r)) return true;
+    return false;
+}
+
 QString FromMacRoman(const unsigned char* bytes, int count) {
     QString s;
     for (int i = 0; i < count; ++i) s.append(QChar(UString::MacRomanToUnicode(bytes[i])));
@@ -177,6 +200,10 @@ struct XQtPort::Impl {
     SInt16 textMode = srcOr;
     bool kerning = true;
     bool clipped = false;
+    // The clip is this rectangle (local coordinates) when it was set as
+    // one; else it is only the path.
+    bool clipIsRect = false;
+    QRect clipRect;
     QPainterPath clip;
     // Image coordinates.
     bool visibleSet = false;
@@ -186,6 +213,9 @@ struct XQtPort::Impl {
     RGBColor transparentColor = {0, 0, 0};
     bool patternsAtImage = false;
     bool recordText = false;
+    // What LineTo works in.
+    std::vector<int> lineLo, lineHi;
+    std::vector<QRect> lineRuns;
     std::vector<XQtPort::TextRun> runs;
 
     // The image with the transparent colour's pixels cleared.
@@ -231,12 +261,20 @@ struct XQtPort::Impl {
     // the visible region is cut to it first, so the painter clips to the
     // few rectangles of it the drawing meets rather than to all of a
     // window's update region; false when none is left (nothing can land,
-    // no painter is begun).
-    bool Begin(QPainter& p, const Point& origin, const QRect* reach = nullptr, bool noted = false) {
+    // no painter is begun). A caller that keeps its drawing inside the
+    // visible region (and the clip, when that is a rectangle) itself says
+    // so with own: the painter then leaves that clipping out.
+    enum class Own { kNothing, kVisible, kVisibleAndClip };
+    bool Begin(QPainter& p, const Point& origin, const QRect* reach = nullptr, Own own = Own::kNothing,
+               bool noted = false) {
+        const bool clipVisible = visibleSet && own == Own::kNothing;
+        const bool clipPath = clipped && !(own == Own::kVisibleAndClip && clipIsRect);
         QRegion within;
-        if (visibleSet && reach) {
-            within = visible & reach->translated(-origin.h, -origin.v);
-            if (within.isEmpty()) return false;
+        if (clipVisible && reach) {
+            std::vector<QRect> pieces;
+            AppendInside(visible, reach->translated(-origin.h, -origin.v), &pieces);
+            if (pieces.empty()) return false;
+            within.setRects(pieces.data(), int(pieces.size()));
         }
         if (!noted) Note(reach ? *reach : DrawableBounds(origin), origin);
         p.begin(image);
@@ -245,13 +283,32 @@ struct XQtPort::Impl {
         // The visible region is the image's: set before the translation,
         // it needs no moving (a window's update region may have hundreds
         // of rectangles).
-        if (visibleSet) p.setClipRegion(reach ? within : visible);
+        if (clipVisible) p.setClipRegion(reach ? within : visible);
         p.translate(-origin.h, -origin.v);
         // The brush origin is in local coordinates: the local origin by
         // default, else the local point of the image's pixel (0, 0).
         if (patternsAtImage) p.setBrushOrigin(origin.h, origin.v);
-        if (clipped) p.setClipPath(clip, visibleSet ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (clipPath) p.setClipPath(clip, clipVisible ? Qt::IntersectClip : Qt::ReplaceClip);
         return true;
+    }
+
+    // Rectangles (local coordinates) cut to the visible region and to the
+    // clip when that is a rectangle: what Begin's painter would keep of
+    // them, as rectangles that it need not clip again.
+    std::vector<QRect> Inside(const std::vector<QRect>& rects, const Point& origin) const {
+        std::vector<QRect> out;
+        for (QRect r : rects) {
+            if (clipped && clipIsRect) r &= clipRect;
+            if (r.isEmpty()) continue;
+            if (!visibleSet) {
+                out.push_back(r);
+                continue;
+            }
+            const size_t from = out.size();
+            AppendInside(visible, r.translated(-origin.h, -origin.v), &out);
+            for (size_t i = from; i < out.size(); ++i) out[i].translate(origin.h, origin.v);
+        }
+        return out;
     }
 
     // The font of the text settings, made again only when they change (a
@@ -297,6 +354,89 @@ struct XQtPort::Impl {
     // Fills rectangles that do not overlap in the pen's pattern and mode,
     // as FillPattern fills a path, one rectangle at a time (the raster
     // engine's fast path).
+    // Rectangles that do not overlap (local coordinates) written into the
+    // image's pixels as a painter writes them, cut to the visible region
+    // and the clip: write(row, v, h, count) sets count pixels of a row
+    // from row[0], the first at local (h, v). A map's lines are thousands
+    // of runs of a row or a few, each more work for a painter than its
+    // pixels. False when a painter must do it (a clip that is no
+    // rectangle, an image of another pixel format).
+    template <class Write>
+    bool WriteClipped(const std::vector<QRect>& rects, const Point& origin, Write write, bool noted = false) {
+        if (image->format() != QImage::Format_RGB32 || (clipped && !clipIsRect)) return false;
+        if (!noted && window && !window->IsUpdating()) {
+            QRect touched;
+            for (const QRect& r : rects) touched |= r;
+            Note(touched, origin);
+        }
+        // Image coordinates from here. A visible region of one rectangle
+        // (a whole window drawn) is only a bound.
+        QRect bound = image->rect();
+        if (clipped) bound &= clipRect.translated(-origin.h, -origin.v);
+        const bool banded = visibleSet && visible.rectCount() > 1;
+        if (visibleSet && !banded) bound &= visible.boundingRect();
+        uchar* bits = nullptr;
+        const qsizetype rowBytes = image->bytesPerLine();
+        auto rows = [&](const QRect& r) {
+            if (!bits) bits = image->bits();
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                write(reinterpret_cast<QRgb*>(bits + y * rowBytes) + r.left(), y + origin.v, r.left() + origin.h,
+                      r.width());
+        };
+        std::vector<QRect> pieces;
+        for (const QRect& each : rects) {
+            const QRect r = each.translated(-origin.h, -origin.v) & bound;
+            if (r.isEmpty()) continue;
+            if (!banded) {
+                rows(r);
+                continue;
+            }
+            pieces.clear();
+            AppendInside(visible, r, &pieces);
+            for (const QRect& piece : pieces) rows(piece);
+        }
+        return true;
+    }
+
+    // In one colour, or inverted under white (XOR).
+    bool WriteRects(const std::vector<QRect>& rects, const Point& origin, QRgb colour, bool inverting,
+                    bool noted = false) {
+        if (inverting)
+            return WriteClipped(
+                rects, origin,
+                [](QRgb* row, int, int, int count) {
+                    for (int i = 0; i < count; ++i) row[i] ^= 0x00FFFFFFu;
+                },
+                noted);
+        return WriteClipped(
+            rects, origin, [colour](QRgb* row, int, int, int count) { std::fill_n(row, count, colour); }, noted);
+    }
+
+    // WriteRects in the pen's mode when its pattern draws one plain
+    // colour (every bit set, or clear for the "not" modes); false for a
+    // patterned pen.
+    bool WriteSolidRects(const std::vector<QRect>& rects, SInt16 mode, const Point& origin, bool noted) {
+        const bool inverted = mode >= notPatCopy;
+        const SInt16 base = SInt16(inverted ? mode - 4 : mode);
+        const bool solid = std::all_of(std::begin(penPat.pat), std::end(penPat.pat),
+                                       [inverted](UInt8 row) { return row == (inverted ? 0x00 : 0xFF); });
+        if (!solid) return false;
+        return WriteRects(rects, origin, ToQColor(base == patBic ? back : fore).rgb(), base == patXor, noted);
+    }
+
+    // Rectangles that do not overlap (local coordinates) in the pen's
+    // pattern and mode: written by WriteSolidRects, else by a painter that
+    // clips only the few of them the visible region and the clip cut.
+    void FillRects(const std::vector<QRect>& rects, const Point& origin, bool noted = false) {
+        if (rects.empty() || WriteSolidRects(rects, penMode, origin, noted)) return;
+        const std::vector<QRect> shown = Inside(rects, origin);
+        QRect reach;
+        for (const QRect& r : shown) reach |= r;
+        QPainter p;
+        if (!shown.empty() && Begin(p, origin, &reach, Own::kVisibleAndClip, noted))
+            FillPatternRects(p, shown, penMode);
+    }
+
     void FillPatternRects(QPainter& p, const std::vector<QRect>& rects, SInt16 mode) {
         bool inverted = mode >= notPatCopy;
         SInt16 base = SInt16(inverted ? mode - 4 : mode);
@@ -402,7 +542,10 @@ XQtPort::~XQtPort() = default;
 
 void XQtPort::SetOrigin(SInt16 h, SInt16 v) {
     // The clip stays where it was on the screen, as QuickDraw's does.
-    if (itsImpl->clipped) itsImpl->clip.translate(h - itsOrigin.h, v - itsOrigin.v);
+    if (itsImpl->clipped) {
+        itsImpl->clip.translate(h - itsOrigin.h, v - itsOrigin.v);
+        itsImpl->clipRect.translate(h - itsOrigin.h, v - itsOrigin.v);
+    }
     itsOrigin = Point{v, h};
 }
 
@@ -412,12 +555,16 @@ void XQtPort::ClipRect(const Rect* r) {
     itsImpl->clip = QPainterPath();
     itsImpl->clip.addRect(ToQRect(r));
     itsImpl->clipped = true;
+    // An inverted rectangle stays a path, as it always was.
+    itsImpl->clipRect = ToQRect(r);
+    itsImpl->clipIsRect = itsImpl->clipRect.isValid();
 }
 
 void XQtPort::ClipOval(const Rect* r) {
     itsImpl->clip = QPainterPath();
     itsImpl->clip.addEllipse(ToQRect(r));
     itsImpl->clipped = true;
+    itsImpl->clipIsRect = false;
 }
 
 void XQtPort::NoClip() { itsImpl->clipped = false; }
@@ -434,6 +581,8 @@ void XQtPort::SetClipRegion(RgnHandle rgn) {
     itsImpl->clip = QPainterPath();
     itsImpl->clip.addRegion(QRegionOf(rgn));
     itsImpl->clipped = true;
+    itsImpl->clipIsRect = QRegionOf(rgn).rectCount() == 1;
+    itsImpl->clipRect = QRegionOf(rgn).boundingRect();
 }
 
 void XQtPort::GetVisibleRegion(RgnHandle rgn) const {
@@ -448,7 +597,7 @@ void XQtPort::SetVisibleRegion(RgnHandle rgn) {
 
 bool XQtPort::IsImageRectVisible(const Rect* r) const {
     if (r->right <= r->left || r->bottom <= r->top) return false;
-    return !itsImpl->visibleSet || itsImpl->visible.intersects(ToQRect(r));
+    return !itsImpl->visibleSet || RegionMeets(itsImpl->visible, ToQRect(r));
 }
 
 // ---------------------------------------------------------------- colours and pen
@@ -518,7 +667,11 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         int steps = std::max(std::abs(h - from.h), std::abs(v - from.v));
         const int top = std::min<int>(from.v, v);
         const size_t rows = size_t(std::abs(v - from.v) + ht);
-        std::vector<int> lo(rows, INT_MAX), hi(rows, INT_MIN);
+        // The port's own buffers, kept from line to line.
+        std::vector<int>& lo = itsImpl->lineLo;
+        std::vector<int>& hi = itsImpl->lineHi;
+        lo.assign(rows, INT_MAX);
+        hi.assign(rows, INT_MIN);
         // Only the steps whose pen rectangle may land where drawing can
         // (the visible region's and the clip's bounds): a long line seen
         // through a small part of a window costs that part. The pixels
@@ -537,15 +690,12 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
             LineAxis xs(from.h, h - from.h, steps, firstStep), ys(from.v, v - from.v, steps, firstStep);
             for (int i = firstStep; i <= lastStep; ++i, xs.Next(), ys.Next()) cover(xs.Value(), ys.Value());
         }
-        std::vector<QRect> runs;
-        QRect reach;
+        std::vector<QRect>& runs = itsImpl->lineRuns;
+        runs.clear();
         size_t first = 0;
         for (size_t r = 1; r <= rows; ++r) {
             if (r < rows && lo[r] == lo[first] && hi[r] == hi[first]) continue;
-            if (lo[first] < hi[first]) {
-                runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
-                reach |= runs.back();
-            }
+            if (lo[first] < hi[first]) runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
             first = r;
         }
         // What the line covers, noted by bands of rows: the bounds of a
@@ -555,9 +705,7 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
             for (++i; i < runs.size() && runs[i].bottom() - band.top() < kNotedBandRows; ++i) band |= runs[i];
             itsImpl->Note(band, itsOrigin);
         }
-        QPainter p;
-        if (!runs.empty() && itsImpl->Begin(p, itsOrigin, &reach, true))
-            itsImpl->FillPatternRects(p, runs, itsImpl->penMode);
+        itsImpl->FillRects(runs, itsOrigin, true);
     }
     itsImpl->pen = Point{v, h};
 }
@@ -565,9 +713,6 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
 void XQtPort::FrameRect(const Rect* r) {
     QRect outer = ToQRect(r);
     QRect inner = outer.adjusted(itsImpl->penWidth, itsImpl->penHeight, -itsImpl->penWidth, -itsImpl->penHeight);
-    QPainter p;
-    const QRect reach = outer.normalized();
-    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     if (outer.isValid()) {
         // The frame's four bands (the whole rectangle when the pens meet),
         // each pixel in one of them.
@@ -581,35 +726,40 @@ void XQtPort::FrameRect(const Rect* r) {
             bands.emplace_back(inner.right() + 1, inner.top(), outer.right() - inner.right(), inner.height());
             std::erase_if(bands, [](const QRect& band) { return band.isEmpty(); });
         }
-        itsImpl->FillPatternRects(p, bands, itsImpl->penMode);
+        itsImpl->FillRects(bands, itsOrigin);
         return;
     }
     QPainterPath path;
     path.addRect(outer);
     if (inner.isValid()) path.addRect(inner);
     path.setFillRule(Qt::OddEvenFill);
+    QPainter p;
+    const QRect reach = outer.normalized();
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
 void XQtPort::PaintRect(const Rect* r) {
     const QRect rect = ToQRect(r);
+    if (rect.isValid()) {
+        itsImpl->FillRects({rect}, itsOrigin);
+        return;
+    }
     const QRect reach = rect.normalized();
     QPainter p;
     if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
-    if (rect.isValid()) {
-        itsImpl->FillPatternRects(p, {rect}, itsImpl->penMode);
-        return;
-    }
     QPainterPath path;
     path.addRect(rect);
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
 void XQtPort::EraseRect(const Rect* r) {
-    const QRect reach = ToQRect(r).normalized();
+    const QRect rect = ToQRect(r);
+    if (rect.isValid() && itsImpl->WriteRects({rect}, itsOrigin, ToQColor(itsImpl->back).rgb(), false)) return;
+    const QRect reach = rect.normalized();
     QPainter p;
     if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
-    p.fillRect(ToQRect(r), ToQColor(itsImpl->back));
+    p.fillRect(rect, ToQColor(itsImpl->back));
 }
 
 void XQtPort::InvertRect(const Rect* r) {
@@ -856,6 +1006,27 @@ void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect*
                        sourceRect->bottom - sourceRect->top)
                      .intersected(QRect(b.left, b.top, width, height));
     if (from.isEmpty()) return;
+    // Unscaled and not inverting (the common icon and its mask): the bits
+    // straight into the image.
+    const QRect dest = ToQRect(destRect);
+    if (mode != srcXor && dest.size() == from.size()) {
+        const QRgb set = mode == srcBic ? ToQColor(itsImpl->back).rgb() : ToQColor(itsImpl->fore).rgb();
+        const QRgb clear = ToQColor(itsImpl->back).rgb();
+        const bool paintsClear = mode == srcCopy;
+        const UInt8* base = reinterpret_cast<const UInt8*>(source->baseAddr);
+        auto write = [&](QRgb* row, int v, int h, int count) {
+            const UInt8* bitsRow = base + size_t(from.top() - b.top + v - dest.top()) * size_t(source->rowBytes);
+            const int firstBit = from.left() - b.left + h - dest.left();
+            for (int i = 0; i < count; ++i) {
+                const int bit = firstBit + i;
+                if ((bitsRow[bit >> 3] >> (7 - (bit & 7))) & 1)
+                    row[i] = set;
+                else if (paintsClear)
+                    row[i] = clear;
+            }
+        };
+        if (itsImpl->WriteClipped({dest}, itsOrigin, write)) return;
+    }
     const QRect reach = ToQRect(destRect).normalized();
     QPainter p;
     if (!itsImpl->Begin(p, itsOrigin, &reach)) return;

@@ -197,9 +197,9 @@ TEST(QtPort, ALineIsTheAreaItsPenSweepsWithEachPixelOnce) {
 }
 
 // Lines, frames, ovals, text and bit copies drawn through a visible region
-// of many rectangles (a window's update region along a map's edges) land
-// exactly where the same drawing without it lands inside the region, and
-// nowhere else.
+// of many rectangles (a window's update region along a map's edges) and a
+// clip rectangle land exactly where the same drawing through the clip
+// alone lands inside the region, and nowhere else.
 TEST(QtPort, AVisibleRegionOfManyRectanglesKeepsExactlyItsPartOfTheDrawing) {
     qttest::Source();
     tqtest::TempDir dir;
@@ -226,12 +226,17 @@ TEST(QtPort, AVisibleRegionOfManyRectanglesKeepsExactlyItsPartOfTheDrawing) {
     QRegion squares;
     for (int y = 0; y < 160; y += 10)
         for (int x = (y / 10) % 2 * 10; x < 160; x += 20) squares += QRect(x, y, 7, 7);
+    // Both through the same clip rectangle, which the lines cut to by
+    // themselves inside the region.
+    const Rect clip = {3, 2, 157, 150};
     XQtPort whole(160, 160), through(160, 160);
+    whole.ClipRect(&clip);
     draw(whole);
     RgnHandle region = NewRgn();
     QRegionOf(region) = squares;
     through.SetVisibleRegion(region);
     DisposeRgn(region);
+    through.ClipRect(&clip);
     draw(through);
     QImage expected = ImageOf(whole, dir), drawn = ImageOf(through, dir);
     int inside = 0;
@@ -278,6 +283,50 @@ TEST(QtPort, AFrameIsTheBandInsideItsRectangleInThePensPattern) {
                 wrong += drawn.pixel(x, y) != expected;
             }
         EXPECT_EQ(wrong, 0) << "pen " << c.penWidth << " x " << c.penHeight;
+    }
+}
+
+// An unscaled bit copy paints the set bits in the mode's colour (srcCopy
+// and srcOr the fore colour, srcBic the back colour) and the clear bits in
+// the back colour for srcCopy only, inside the clip.
+TEST(QtPort, ABitCopyPaintsItsBitsInTheModesColoursInsideTheClip) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    const RGBColor blue = {0, 0, 0xFFFF};
+    const QRgb red = qRgb(255, 0, 0), black = qRgb(0, 0, 0), blueRgb = qRgb(0, 0, 255);
+    static UInt8 bits[16] = {0xFF, 0xFF, 0x81, 0x81, 0xBD, 0xBD, 0xA5, 0xA5,
+                             0xA5, 0xA5, 0xBD, 0xBD, 0x81, 0x81, 0xFF, 0xFF};
+    struct ModeCase {
+        SInt16 mode;
+        QRgb set, clear;
+    };
+    for (const ModeCase& c : {ModeCase{0, black, blueRgb}, ModeCase{1, black, red}, ModeCase{3, blueRgb, red}}) {
+        XQtPort port(40, 40);
+        port.RGBForeColor(&kRedColor);
+        Rect all = {0, 0, 40, 40};
+        port.PaintRect(&all);
+        port.RGBForeColor(&kBlackColor);
+        port.RGBBackColor(&blue);
+        // Rows 1 to 6 and columns 2 to 13 of the bits, at (10, 20); the
+        // clip leaves out the last two columns.
+        Rect clip = {0, 0, 40, 20};
+        port.ClipRect(&clip);
+        BitMap icon = {reinterpret_cast<Ptr>(bits), 2, Rect{0, 0, 8, 16}};
+        Rect from = {1, 2, 7, 14};
+        Rect to = {20, 10, 26, 22};
+        port.CopyBits(&icon, &from, &to, c.mode);
+        QImage drawn = ImageOf(port, dir);
+        int wrong = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                QRgb expected = red;
+                if (x >= 10 && x < 22 && y >= 20 && y < 26 && x < 20) {
+                    const int bit = x - 10 + 2, row = y - 20 + 1;
+                    expected = (bits[row * 2 + bit / 8] >> (7 - bit % 8)) & 1 ? c.set : c.clear;
+                }
+                wrong += drawn.pixel(x, y) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << "mode " << c.mode;
     }
 }
 
