@@ -142,6 +142,37 @@ protected:
 // ---------------------------------------------------------------------------
 // Following the model
 
+// The mapping the view looks vertices up in keeps, for each object, the
+// first vertex in the order of mapping, through every change of it.
+TEST(VertexMapping, AnObjectMapsToItsFirstVertexThroughAddsRekeysAndErasures) {
+    struct Object {};
+    struct Vertex {};
+    Object o1, o2;
+    Vertex v1, v2, v3;
+    CVertexMapping<Object, Vertex> mapping;
+    mapping.Add(&o1, &v1);
+    mapping.Add(&o1, &v2);
+    EXPECT_EQ(mapping.Size(), 1u);
+    EXPECT_EQ(mapping.Find(&o1), &v1);
+    // A second entry for o1 comes only by a rekey; the first stays found.
+    mapping.Add(&o2, &v2);
+    mapping.Add(&o2, &v3);
+    mapping.Rekey(&o2, &o1);
+    EXPECT_EQ(mapping.Size(), 2u);
+    EXPECT_EQ(mapping.Find(&o1), &v1);
+    EXPECT_EQ(mapping.Find(&o2), nullptr);
+    mapping.EraseVertex(&v1);
+    EXPECT_EQ(mapping.Find(&o1), &v2);
+    mapping.Add(&o2, &v3);
+    mapping.EraseObject(&o1);
+    EXPECT_EQ(mapping.Find(&o1), nullptr);
+    EXPECT_EQ(mapping.Find(&o2), &v3);
+    ASSERT_EQ(mapping.Size(), 1u);
+    EXPECT_EQ(mapping.Entries()[0].second, &v3);
+    mapping.Clear();
+    EXPECT_EQ(mapping.Find(&o2), nullptr);
+}
+
 TEST_F(MapViewTest, ModelAnnouncementsMakePlacedAnnouncedVerticesAndEdges) {
     CNetwork* net = AddNet(0x0A000000);
     CRouter* device = AddDevice("10.0.0.1", "gw");
