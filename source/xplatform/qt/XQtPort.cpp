@@ -39,22 +39,25 @@ QRect PathReach(const QPainterPath& path) { return path.boundingRect().toAligned
 // A region's rectangles come in bands from top to bottom (the rectangles
 // of a band share their top and bottom, left to right), so the first one
 // that may meet a rectangle is found by a search on their bottoms.
-const QRect* FirstBandReaching(const QRegion& region, int top) {
-    return std::lower_bound(region.begin(), region.end(), top,
-                            [](const QRect& band, int v) { return band.bottom() < v; });
+const QRect* FirstBandReaching(const QRect* begin, const QRect* end, int top) {
+    return std::lower_bound(begin, end, top, [](const QRect& band, int v) { return band.bottom() < v; });
 }
 
 // Appends the parts of r inside region, each pixel of them once.
 void AppendInside(const QRegion& region, const QRect& r, std::vector<QRect>* out) {
-    for (const QRect* it = FirstBandReaching(region, r.top()); it != region.end() && it->top() <= r.bottom(); ++it) {
-        const QRect piece = *it & r;
-        if (!piece.isEmpty()) out->push_back(piece);
+    const QRect* end = region.end();
+    const int left = r.left(), right = r.right(), bottom = r.bottom();
+    for (const QRect* it = FirstBandReaching(region.begin(), end, r.top()); it != end && it->top() <= bottom; ++it) {
+        const int l = std::max(left, it->left()), rr = std::min(right, it->right());
+        if (l > rr) continue;
+        out->emplace_back(QPoint(l, std::max(r.top(), it->top())), QPoint(rr, std::min(bottom, it->bottom())));
     }
 }
 
 bool RegionMeets(const QRegion& region, const QRect& r) {
     if (!region.boundingRect().intersects(r)) return false;
-    for (const QRect* it = FirstBandReaching(region, r.top()); it != region.end() && it->top() <= r.bottom(); ++it)
+    const QRect* end = region.end();
+    for (const QRect* it = FirstBandReaching(region.begin(), end, r.top()); it != end && it->top() <= r.bottom(); ++it)
         if (it->intersects(r)) return true;
     return false;
 }
