@@ -21,7 +21,7 @@ TQ_PACKAGES=(
 # the install nor left enabled.
 TQ_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-utils pngcheck binutils clang libclang-rt-14-dev
+  libxml2-utils pngcheck binutils clang libclang-rt-14-dev lld
   iproute2 socat iputils-ping python3-scapy fping netcat-openbsd telnet inetutils-telnet procps
   libsnmp-dev snmpd snmp snmptrapd
   util-linux strace

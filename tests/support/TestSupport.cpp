@@ -157,8 +157,10 @@ std::vector<std::string> FolderNames(const std::string& folder) {
 
 
 ArgumentRecorder::ArgumentRecorder() : itsProgram(itsDir.File("recorder")), itsOutput(itsDir.File("arguments")) {
+    // Written aside and renamed into place, so a reader never sees some of
+    // the arguments only.
     WriteFileBytes(itsProgram, "#!/bin/sh\ncd '" + itsDir.Path() + "' || exit 9\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
-                                   itsOutput + "'\n");
+                                   itsOutput + ".part' && /bin/mv '" + itsOutput + ".part' '" + itsOutput + "'\n");
     chmod(itsProgram.c_str(), 0700);
 }
 
