@@ -64,13 +64,8 @@ endforeach()
 # window) shows only there. Programs of real peers or a display are left
 # out: each of their tests drives programs of its own from outside, and
 # their suites are the suite's slowest.
-# Not run whole yet: gui_app_offscreen, whose suites open map windows turn
-# by turn for more than ten minutes in one process under the sanitizers and
-# have not been seen whole to the end.
-set(not_whole gui_app_offscreen)
-list(FIND not_whole "${NAME}" left_out)
 list(LENGTH suites suite_count)
-if(suite_count GREATER 1 AND NOT LABELS MATCHES "peer|xvfb" AND left_out EQUAL -1)
+if(suite_count GREATER 1 AND NOT LABELS MATCHES "peer|xvfb")
   set(limit 0)
   set(cost 0)
   foreach(suite IN LISTS suites)

@@ -281,6 +281,9 @@ XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 heig
 
 XCanvasWindow::~XCanvasWindow() {
     std::erase(sWindows, this);
+    // What it had waiting would only hold up the events of the windows
+    // that stay.
+    if (XEventSource* source = GetEventSource()) source->Queue().ForgetWindow(itsNumber);
     if (itsImpl->drag) DisposeDrag(itsImpl->drag);
 }
 

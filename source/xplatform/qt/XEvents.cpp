@@ -24,6 +24,12 @@ Boolean XEventQueue::Holds(UInt16 what, UInt32 message) const {
                        [what, message](const XQueuedEvent& e) { return e.event.what == what && e.event.message == message; });
 }
 
+void XEventQueue::ForgetWindow(UInt32 window) {
+    std::erase_if(itsEvents, [window](const XQueuedEvent& e) {
+        return (e.event.what == updateEvt || e.event.what == activateEvt) && e.event.message == window;
+    });
+}
+
 Boolean XEventQueue::HasUserCancel() const {
     return std::any_of(itsEvents.begin(), itsEvents.end(), [](const XQueuedEvent& e) { return XIsCancelKey(e.event); });
 }

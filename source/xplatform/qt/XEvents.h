@@ -70,6 +70,8 @@ public:
     Boolean Holds(UInt16 what, UInt32 message) const;
     // Drops every event whose kind is in the mask.
     void Flush(UInt16 mask);
+    // Drops the update and activate events of a window that goes away.
+    void ForgetWindow(UInt32 window);
     // Whether a key down of Command-period or Escape waits (the cancel the
     // long operations look for); the events stay queued.
     Boolean HasUserCancel() const;

@@ -51,6 +51,7 @@
 #include "UStandardAlert.h"
 #include "support/ModalScenario.h"
 #include "support/QtTestInput.h"
+#include "support/QtTestMenus.h"
 
 namespace guitest {
 
@@ -144,7 +145,9 @@ public:
         }
         std::vector<ModalScenario::Step> steps;
         auto ready = [this, shown = scenario.ShownFor(0), settled = ModalScenario::Settled()] {
-            if (!shown() || !settled()) return false;
+            // Input scripted from Qt's loop (a menu's command) has reached
+            // the program too.
+            if (!shown() || !settled() || qttest::RepeatsNotYetRun() > 0) return false;
             // A dialog in front again once a dialog it opened has gone is
             // given the focus back, as a window manager does (the
             // offscreen platform has none): else its first click would

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
 #include <signal.h>
 #include <unistd.h>
 
@@ -173,6 +174,28 @@ TEST_F(CanvasTest, DrawingInsideTheUpdateBracketLandsOnlyInTheUpdateRegion) {
     port->GetCPixel(199, 119, &out);
     EXPECT_EQ(out.red, 0);
     EXPECT_ASSERTION(window.EndUpdate(), "updating");
+}
+
+// A window that goes away takes its waiting update and activate events
+// along and leaves the other windows' queued.
+TEST_F(CanvasTest, AWindowThatGoesAwayTakesItsWaitingEventsAlong) {
+    auto other = std::make_unique<XCanvasWindow>("Other", 100, 80);
+    const UInt32 stays = window.GetNumber(), goes = other->GetNumber();
+    const Rect part = {10, 10, 20, 20};
+    window.InvalRect(&part);
+    other->InvalRect(&part);
+    source->Post(EventRecord{activateEvt, goes, 0, Point{0, 0}, activeFlag});
+    source->Post(EventRecord{activateEvt, stays, 0, Point{0, 0}, activeFlag});
+    auto count = [](const std::vector<EventRecord>& events, UInt16 what, UInt32 number) {
+        return std::count_if(events.begin(), events.end(),
+                             [&](const EventRecord& e) { return e.what == what && e.message == number; });
+    };
+    other.reset();
+    const std::vector<EventRecord> events = Drain();
+    EXPECT_EQ(count(events, updateEvt, stays), 1);
+    EXPECT_EQ(count(events, activateEvt, stays), 1);
+    EXPECT_EQ(count(events, updateEvt, goes), 0);
+    EXPECT_EQ(count(events, activateEvt, goes), 0);
 }
 
 // However often a window is invalidated before its update, one update

@@ -26,11 +26,25 @@ std::vector<ShownMenuItem> ShownItems(MenuHandle menu) {
 
 void ChooseShownItem(MenuHandle menu, size_t index) { Widget(menu)->actions().at(qsizetype(index))->trigger(); }
 
+namespace {
+int sRepeatsNotYetRun = 0;
+}  // namespace
+
+int RepeatsNotYetRun() { return sRepeatsNotYetRun; }
+
 void RepeatFromQt(std::function<bool()> step, int boundMs) {
     auto timer = new QTimer;
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, step, boundMs] {
+    ++sRepeatsNotYetRun;
+    auto ran = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, step, boundMs, ran] {
+        // Counted off before the step runs: a step may open a modal loop
+        // whose own steps wait for it.
+        if (!*ran) {
+            *ran = true;
+            --sRepeatsNotYetRun;
+        }
         if (!step() && !clock->hasExpired(boundMs)) return;
         timer->stop();
         timer->deleteLater();

@@ -30,5 +30,8 @@ void ChooseShownItem(MenuHandle menu, size_t index);
 // boundMs only bounds a step that never does (it is then run once more
 // with its last chance and dropped).
 void RepeatFromQt(std::function<bool()> step, int boundMs = 10000);
+// How many steps given to RepeatFromQt have not yet had their first run:
+// input the program is still to get.
+int RepeatsNotYetRun();
 
 }  // namespace qttest
