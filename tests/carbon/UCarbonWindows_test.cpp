@@ -45,8 +45,9 @@ protected:
 };
 
 // The update region takes local rectangles of the port (its origin moved
-// here) and answers in global coordinates; each invalidation posts an
-// update, and validating the whole port leaves nothing pending.
+// here) and answers in global coordinates; the invalidations leave one
+// update event waiting, and validating the whole port leaves nothing
+// pending.
 TEST_F(CarbonWindows, TheUpdateRegionFollowsThePortsLocalCoordinates) {
     XGraphics* port = UCarbon::GetWindowPort(&window);
     UCarbon::ValidEntirePort(port);
@@ -65,7 +66,7 @@ TEST_F(CarbonWindows, TheUpdateRegionFollowsThePortsLocalCoordinates) {
     UCarbon::InvalWindowRgn(&window, more);
     DisposeRgn(more);
     EXPECT_TRUE(UCarbon::IsWindowUpdatePending(&window));
-    EXPECT_EQ(UpdatesQueued(), 2);
+    EXPECT_EQ(UpdatesQueued(), 1);
 
     Rect content;
     ASSERT_EQ(UCarbon::GetWindowContentBounds(&window, &content), 0);
