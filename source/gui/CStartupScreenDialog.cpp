@@ -123,7 +123,7 @@ void CStartupScreenDialog::UpdateMax(SInt32 max) { itsProgressBar->SetMinMaxValu
 
 void CStartupScreenDialog::UpdateDelta(SInt32 delta) {
     itsProgressBar->DeltaCurrentValue(delta);
-    CheckForAbort();
+    if (itsCancelPace.Due(RStepPace::kCancelLookTicks)) CheckForAbort();
 }
 
 void CStartupScreenDialog::UpdateMessage(SInt16 message, const unsigned char* text) {

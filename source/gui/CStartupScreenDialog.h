@@ -10,9 +10,10 @@
 // it is up the framework's progress reports (UProgress) show on it, and
 // the static progress calls do nothing when it is not.
 //
-// Stopping: the first progress step after the user typed Ctrl+. (or
-// Escape) throws error 1, which unwinds the start-up work silently; later
-// steps no longer look.
+// Stopping: the first progress step that looks after the user typed Ctrl+.
+// (or Escape) throws error 1, which unwinds the start-up work silently;
+// later steps no longer look. Steps look as the progress window's do: at
+// the first and then 15 times a second (RStepPace).
 //
 // Assertions (source/gui/CStartupScreenDialog): a missing or mistyped item
 // of dialog 1000, such as "(itsProgressBar) && INSTANCEOF(itsProgressBar,
@@ -21,6 +22,7 @@
 
 #include "CChore.h"
 #include "CGenericDLOGDirector.h"
+#include "RStepPace.h"
 
 class CProgressBar;
 class CStaticText;
@@ -74,6 +76,7 @@ private:
     CProgressBar* itsProgressBar = nullptr;
     CStaticText* itsMessage = nullptr;
     Boolean itsCheckAbort = FALSE;
+    RStepPace itsCancelPace;
 };
 
 // An urgent chore that hides the start-up screen.

@@ -55,13 +55,17 @@ void CProgressBar::SetCurrentValue(SInt32 value) {
 }
 
 // A long task steps the bar thousands of times: it is drawn again only
-// once its filled part has moved by a quarter of a pixel, and when full.
+// once its filled part has moved by a quarter of a pixel and a frame's
+// time has passed since it was last drawn so, and when full. A step not
+// drawn leaves the bar as last drawn, a frame behind at most, until a
+// later step draws it.
 void CProgressBar::DeltaCurrentValue(SInt32 delta) {
     if (!itsScale.DeltaCurrentValue(delta)) {
         Idle();
         return;
     }
-    if (FilledQuarters() != itsDrawnQuarters || itsScale.IsDone()) {
+    if (itsScale.IsDone() ||
+        (FilledQuarters() != itsDrawnQuarters && itsDrawPace.Due(RStepPace::kDrawTicks))) {
         ShowScale();
         return;
     }

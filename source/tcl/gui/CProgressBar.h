@@ -7,7 +7,8 @@
 // step of DeltaCurrentValue while it does not know its range). A range of
 // one value (min = max) makes it indeterminate again. Every change is
 // drawn at once and shown on the screen, since the bar moves while a long
-// operation holds the main loop.
+// operation holds the main loop; only a step that leaves the range's end
+// unreached waits for the bar's next frame (RStepPace) to be drawn.
 //
 // A dialog item "@ProgressBar" is one, following the top left of its
 // enclosure. It takes no clicks. The control record's value, minimum and maximum are
@@ -17,6 +18,7 @@
 
 #include "CControl.h"
 #include "RProgressScale.h"
+#include "RStepPace.h"
 #include "UDialogItems.h"
 
 class CDLOGDialog;
@@ -72,4 +74,5 @@ private:
     UInt32 itsPhase = 0;
     // FilledQuarters when the bar was last drawn.
     SInt32 itsDrawnQuarters = -1;
+    RStepPace itsDrawPace;
 };

@@ -152,12 +152,12 @@ void CProgressDialog::SetMinMaxValues(SInt32 min, SInt32 max) {
 
 void CProgressDialog::SetCurrentValue(SInt32 value) {
     itsBar->SetCurrentValue(value);
-    CheckForAbort();
+    if (itsCancelPace.Due(RStepPace::kCancelLookTicks)) CheckForAbort();
 }
 
 void CProgressDialog::DeltaCurrentValue(SInt32 delta) {
     itsBar->DeltaCurrentValue(delta);
-    CheckForAbort();
+    if (itsCancelPace.Due(RStepPace::kCancelLookTicks)) CheckForAbort();
 }
 
 void CProgressDialog::GetMessage(unsigned char* message) {

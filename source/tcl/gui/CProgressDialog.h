@@ -12,10 +12,13 @@
 // without a modal loop but marked modal, with the menu bar disabled for its
 // whole life; End disposes of it and enables the menu bar again.
 //
-// Stopping: every step (SetCurrentValue, DeltaCurrentValue, SetMessage)
-// looks for the user's cancel gesture (Ctrl+. or Escape) among the queued
-// events; when it is there, the operation unwinds with error code 1, which
-// every loop of the program takes silently.
+// Stopping: the steps look for the user's cancel gesture (Ctrl+. or
+// Escape) among the queued events: every SetMessage, and SetCurrentValue
+// and DeltaCurrentValue at their first call and then 15 times a second
+// (RStepPace), since pumping the events at every one of a map file's
+// records cost more than reading many of them. When the gesture is there,
+// the operation unwinds with error code 1, which every loop of the program
+// takes silently.
 //
 // A status display (StatusStart) stays up at least five seconds: a
 // StatusEnd before that returns at once and leaves the window up, and an
@@ -24,6 +27,7 @@
 #pragma once
 
 #include "CGenericDLOGDirector.h"
+#include "RStepPace.h"
 
 class CChore;
 class CProgressBar;
@@ -91,6 +95,7 @@ private:
     CStaticText* itsCancelMesg = nullptr;
     Boolean itsCanCancel = TRUE;
     Boolean itsAborted = FALSE;
+    RStepPace itsCancelPace;
 
     static CProgressDialog* cProgress;
     static UInt32 cStartTicks;

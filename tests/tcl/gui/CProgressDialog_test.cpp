@@ -214,6 +214,38 @@ TEST_F(ProgressDialogs, EscapeDuringALoopOfStepsUnwindsWithCode1AndNoAlert) {
     EXPECT_EQ(ErrorAlertLog::Codes(), std::vector<SInt32>{kErrFileNotFound});
 }
 
+// A cancel typed well into a run of steps still stops it, within the
+// fifteenth of a second in which the steps look for it, and the bar holds
+// every step's value although it is not drawn for each.
+TEST_F(ProgressDialogs, EscapeTypedAfterThousandsOfStepsStopsTheRunWithinAFifteenthOfASecond) {
+    gProgressDialogNanos = 0;
+    XTickClock saved = XSetTickClock(ProgressDialogClock);
+    XTickCount();
+    constexpr UInt64 kStepNanos = 1000000000ull / 600;  // a tenth of a tick
+    UProgress::Start(0, 30000, 0, "Reading"_p);
+    CProgressBar* bar = CProgressDialog::GetProgress()->GetBar();
+    auto* canvas = static_cast<XCanvasWindow*>(CProgressDialog::GetProgress()->GetWindow()->GetWindowPtr());
+    int steps = 0;
+    SInt32 caught = 0;
+    try {
+        for (steps = 0; steps < 30000; ++steps) {
+            if (steps == 3000) qttest::PostKeyPress(canvas, 0x01000000 /* Qt::Key_Escape */, 0);
+            if (steps == 2999) {
+                EXPECT_EQ(bar->GetValue(), 2999);
+            }
+            UProgress::UpdateDelta(1);
+            gProgressDialogNanos += kStepNanos;
+        }
+    } catch (...) {
+        caught = XCaughtException();
+    }
+    XSetTickClock(saved);
+    EXPECT_EQ(caught, kErrAssertion);
+    EXPECT_GE(steps, 3000);
+    EXPECT_LE(steps, 3000 + 10 * SInt32(RStepPace::kCancelLookTicks)) << "the cancel was seen late";
+    EXPECT_EQ(CProgressDialog::GetProgress(), nullptr);
+}
+
 namespace {
 
 std::vector<std::string>& StartupProgressCalls() {
