@@ -77,10 +77,7 @@ protected:
     static void SetTick(UInt32 tick) { sAntsNanoseconds = 1 + (UInt64(tick) * 1000000000ull + 59) / 60; }
     XCanvasWindow* Canvas() const { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
     // Whatever waited to be drawn is drawn.
-    void Drawn() {
-        SKIdleAllowed idle;
-        for (int turn = 0; turn < 20; ++turn) gSwitchboard->ProcessEvent();
-    }
+    void Drawn() { EXPECT_TRUE(Settled(doc, false)); }
     // One edge step through the map view's poll, the clock 11 ticks on.
     void Step(UInt32 ticks = 11) {
         itsTick += ticks;

@@ -682,7 +682,7 @@ TEST_F(AutoDiscoverWindows, TheStatusWindowShowsOnlyWhileItsMapIsActive) {
     // took the activation would have had its map deactivated by then).
     auto holds = [&](const std::function<bool()>& state) {
         WaitFor(state, 10);
-        Turns(100);
+        Settle(state, 5);
         return state();
     };
     CTQDoc* second = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));

@@ -784,7 +784,7 @@ TEST_F(ChartWindows, AMapsChartsAndStatusWindowsFollowItsWindow) {
         SKIdleAllowed idle;
         const UInt32 until = XEventTicks() + 600;
         while (!state() && SInt32(until - XEventTicks()) > 0) gSwitchboard->ProcessEvent();
-        for (int turn = 0; turn < 100; ++turn) gSwitchboard->ProcessEvent();
+        Settle(state, 5);
         return state();
     };
     ASSERT_TRUE(holds([&] { return map->IsActive() && shown(chart) && shown(later) && shown(status); }));

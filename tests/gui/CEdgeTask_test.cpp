@@ -101,10 +101,7 @@ protected:
         return shades;
     }
     // The whole drawing made, so that what the band does shows.
-    void Drawn() {
-        SKIdleAllowed idle;
-        for (int turn = 0; turn < 20; ++turn) gSwitchboard->ProcessEvent();
-    }
+    void Drawn() { EXPECT_TRUE(Settled(doc, false)); }
     // The mouse goes to `to` (graph coordinates) on the first turn of the
     // tracking loop and is let go on the second; during runs between.
     void Drag(guitest::HeldMouse& mouse, Point to, std::function<void()> during = nullptr) {

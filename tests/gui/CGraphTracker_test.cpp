@@ -95,8 +95,7 @@ protected:
         pane->EmptySelection();
         doc->GetWindow()->Select();
         EXPECT_TRUE(qttest::WaitExposed(Canvas()));
-        Turns(400);
-        EXPECT_EQ(app->FrontMostDocument(), doc);
+        EXPECT_TRUE(InFrontAndDrawn(doc));
         // Each test starts in browse mode, whatever a new map opens in.
         doc->GetView()->SetEditMode(FALSE);
         return doc;
@@ -119,8 +118,7 @@ protected:
         }
         doc->GetWindow()->Select();
         EXPECT_TRUE(qttest::WaitExposed(Canvas()));
-        Turns(400);
-        EXPECT_EQ(app->FrontMostDocument(), doc);
+        EXPECT_TRUE(InFrontAndDrawn(doc));
         return doc;
     }
     XCanvasWindow* Canvas() const { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
@@ -201,14 +199,14 @@ protected:
     }
     void Key(SInt32 qtKey) {
         qttest::KeyClick(Canvas(), qtKey, 0);
-        Turns(20);
+        EXPECT_TRUE(Taken());
     }
     // Ctrl+Z typed: the map pane, the command target after a click, hands
     // the command up to the document.
     void Undo() {
         ASSERT_EQ(gGopher, static_cast<CBureaucrat*>(pane));
         qttest::KeyClick(Canvas(), 'Z', qttest::kCtrl);
-        Turns(20);
+        EXPECT_TRUE(Taken());
     }
 
     CTQDoc* doc = nullptr;
@@ -301,13 +299,13 @@ TEST_F(MapPaneMouse, ASelectedVertexShowsInverted) {
     pane->FrameToWind(&frame, &w);
     const RGBColor plain = qttest::ShownPixel(Canvas(), w.h, w.v);
     pane->SelectVertex(vertices[0], FALSE);
-    Turns(20);
+    EXPECT_TRUE(Settled(doc, false));
     const RGBColor selected = qttest::ShownPixel(Canvas(), w.h, w.v);
     EXPECT_EQ(selected.red, 0xFFFF - plain.red);
     EXPECT_EQ(selected.green, 0xFFFF - plain.green);
     EXPECT_EQ(selected.blue, 0xFFFF - plain.blue);
     pane->EmptySelection();
-    Turns(20);
+    EXPECT_TRUE(Settled(doc, false));
     const RGBColor again = qttest::ShownPixel(Canvas(), w.h, w.v);
     EXPECT_EQ(again.red, plain.red);
     EXPECT_EQ(again.blue, plain.blue);
@@ -400,7 +398,7 @@ TEST_F(MapPaneMouse, AVertexDraggedAloneShowsItsEdgesRunningToTheOutline) {
     NewMap();
     SetEditMode(true);
     ASSERT_NE(pane->AddEdge(vertices[0], vertices[1]), nullptr);
-    Turns(20);
+    EXPECT_TRUE(Settled(doc, false));
     const Point from = vertices[0]->GetCenter(), to = vertices[1]->GetCenter();
     const SInt16 top = vertices[1]->GetLowerRight().v;
     // The first vertex's centre straight below the second's, 100 lower.
@@ -434,7 +432,7 @@ TEST_F(MapPaneMouse, AVertexDraggedAloneShowsItsEdgesRunningToTheOutline) {
         EXPECT_EQ(later[i].red, before[i].red) << i;
         EXPECT_EQ(later[i].blue, before[i].blue) << i;
     }
-    Turns(20);
+    EXPECT_TRUE(Settled(doc, false));
     const std::vector<RGBColor> after = shown();
     for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].red, before[i].red) << i;
 }
@@ -474,7 +472,7 @@ TEST_F(MapPaneMouse, TheDraggedOutlineShowsAndLeavesNothingBehind) {
     });
     // A gray pattern: every other pixel of the line.
     EXPECT_GE(changed, edge.size() / 2 - 1);
-    Turns(20);
+    EXPECT_TRUE(Settled(doc, false));
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(Places()[0], Shifted(Place{ul.h, ul.v}, 150, 70));
 }
@@ -566,7 +564,7 @@ TEST_F(MapPaneMouse, TheCursorFollowsTheToolAndTheSpaceBar) {
     for (const Case& c : cases) {
         SetEditMode(c.edit);
         if (c.space) qttest::KeyPress(Canvas(), kQtKeySpace, 0);
-        Turns(5);
+        EXPECT_TRUE(Taken());
         for (Point at : {Inside(1), Point{150, 150}}) {
             doc->GetWindow()->DispatchCursor(Global(at.h, at.v), nullptr);
             const qttest::ShownCursorState cursor = qttest::ShownCursor();
@@ -576,7 +574,7 @@ TEST_F(MapPaneMouse, TheCursorFollowsTheToolAndTheSpaceBar) {
             }
         }
         if (c.space) qttest::KeyRelease(Canvas(), kQtKeySpace, 0);
-        Turns(5);
+        EXPECT_TRUE(Taken());
     }
 }
 
@@ -590,13 +588,13 @@ TEST_F(MapPaneMouse, TheSpaceBarScrollsByHand) {
     LongPt start;
     pane->GetPosition(&start);
     qttest::KeyPress(Canvas(), kQtKeySpace, 0);
-    Turns(5);
+    EXPECT_TRUE(Taken());
     ASSERT_TRUE(TCLKeyIsDown(CGraphEditPane::kKeyCodeSpace));
     // Pressed on a vertex: the map scrolls, nothing is selected.
     const Point at = Inside(1);
     Drag(at, {Moved(at, -10, -4), Moved(at, -30, -10)});
     qttest::KeyRelease(Canvas(), kQtKeySpace, 0);
-    Turns(5);
+    EXPECT_TRUE(Taken());
     LongPt now;
     pane->GetPosition(&now);
     EXPECT_EQ(now.h - start.h, 30);
@@ -715,12 +713,12 @@ TEST_F(MapPaneMouse, TheContextualMenusOfDevicesAndNetworks) {
     CVertexPane* netVertex = pane->FindVertex(net);
     ASSERT_NE(netVertex, nullptr);
     netVertex->SetUpperLeft(300, 300);
-    Turns(50);
+    EXPECT_TRUE(Settled(doc, false));
     EXPECT_EQ(contextual(netVertex, nullptr), (std::vector<std::string>{"Get Info…", "Select Adjacent"}));
 
     CRouter* device = dynamic_cast<CRouter*>(vertices[0]->GetObject());
     contextual(vertices[0], "Get Info…");
-    Turns(50);
+    EXPECT_TRUE(Settled(doc, false));
     EXPECT_NE(doc->FindRouterInfo(device), nullptr);
     CGraphTracker::Get().SetShowsPopups(FALSE);
 }

@@ -85,7 +85,7 @@ TEST_F(MapClipboard, CopyThenPasteAddsACopyOfTheSelection) {
     EXPECT_TRUE(Enabled(CInterPaneUtil::cmdPaste));
 
     pane->DoCommand(CInterPaneUtil::cmdPaste);
-    Turns(20);
+    EXPECT_TRUE(Taken());
     EXPECT_EQ(doc->GetInternet()->GetNumRouters(), 3);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha", "Rtr1", "Rtr1"}));
     EXPECT_TRUE(pane->HasVertex(devices[0]) && pane->HasVertex(devices[1]));
@@ -112,13 +112,13 @@ TEST_F(MapClipboard, CutCopiesThenRemovesAfterTheQuestion) {
 
     pane->SelectVertex(devices[1], FALSE);
     pane->DoCommand(CInterPaneUtil::cmdCut);
-    Turns(20);
+    EXPECT_TRUE(Taken());
     EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{7107, 7107}));
     EXPECT_EQ(Clip(kTextFlavour), "Rtr1\r");
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha"}));
 
     pane->DoCommand(CInterPaneUtil::cmdPaste);
-    Turns(20);
+    EXPECT_TRUE(Taken());
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha", "Rtr1"}));
 }
 
@@ -133,7 +133,7 @@ TEST_F(MapClipboard, PasteWithoutAMapSelectionGoesToTheDeviceImport) {
     EXPECT_TRUE(Enabled(CInterPaneUtil::cmdPaste));
     guitest::AlertHook alerts;
     pane->DoCommand(CInterPaneUtil::cmdPaste);
-    Turns(20);
+    EXPECT_TRUE(Taken());
     EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{7004}));
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha"}));
     EXPECT_FALSE(doc->GetChanged());
@@ -154,7 +154,7 @@ TEST_F(MapClipboard, ADamagedSelectionLeavesTheMapAsItWas) {
         guitest::AlertHook alerts({1, 1, 1});
         PutClip(kMapFlavour, damaged);
         EXPECT_ANY_THROW(pane->DoPasteSelection());
-        Turns(20);
+        EXPECT_TRUE(Taken());
         EXPECT_FALSE(alerts.Lists().empty());
         EXPECT_EQ(doc->GetInternet()->GetNumRouters(), 2);
         EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha", "Rtr1"}));

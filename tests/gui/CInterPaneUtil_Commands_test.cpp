@@ -47,7 +47,7 @@ class MapKeys : public guitest::MapWithDevices {
 protected:
     void Type(SInt32 qtKey, UInt32 modifiers = 0) {
         qttest::KeyClick(Canvas(), qtKey, modifiers);
-        Turns(20);
+        EXPECT_TRUE(Taken());
     }
     std::vector<bool> Selected() const {
         std::vector<bool> on;
@@ -75,7 +75,7 @@ TEST_F(MapKeys, DeleteRemovesTheSelectionOnlyInEditMode) {
     EXPECT_EQ(pane->GetNumRouters(), 2);
     Type(kQtKeyBackspace);
     EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{7107, 7107}));
-    Turns(20);
+    EXPECT_TRUE(Taken());
     EXPECT_EQ(pane->GetNumRouters(), 1);
     EXPECT_TRUE(pane->HasVertex(devices[0]));
 }

@@ -71,7 +71,7 @@ TEST_F(DeviceInfoWindow, ADoubleClickOpensOneWindowPerDevice) {
     Open({"Rtr1", "Rtr2"});
     devices[0]->SetCenter(100, 120);
     devices[1]->SetCenter(260, 120);
-    Turns(20);
+    EXPECT_TRUE(Settled(doc, false));
     const Point center = devices[0]->GetCenter();
     LongPt frame = {center.v, center.h};
     Point w;

@@ -82,9 +82,7 @@ protected:
     // events are taken.
     static void Tab(CTQDoc* doc) {
         qttest::KeyClick(Canvas(doc), kQtKeyTab, 0);
-        SKIdleAllowed idle;
-        for (int turn = 0; turn < 400 && !qttest::Source()->Queue().IsEmpty(); ++turn) gSwitchboard->ProcessEvent();
-        for (int turn = 0; turn < 20; ++turn) gSwitchboard->ProcessEvent();
+        EXPECT_TRUE(Taken());
     }
     static std::string MapID(CTQDoc* doc) {
         char id[24];

@@ -4,11 +4,15 @@
 // the documents left open are closed without the save question.
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
 #include "CNetworkServices.h"
 #include "CPktDispatcher.h"
 #include "CRouter.h"
+#include "CSwitchboard.h"
 #include "CTQApp.h"
 #include "CTQDaemonApp.h"
 #include "CTQDoc.h"
@@ -19,6 +23,8 @@
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "UMIB.h"
+#include "XCanvasWindow.h"
+#include "XEventSource.h"
 #include "support/FakePrefs.h"
 #include "support/MapFixture.h"
 #include "support/QtTestInput.h"
@@ -79,6 +85,31 @@ protected:
         vertex->SetCenter(h, v);
         return vertex;
     }
+
+    // Turns the program's loop until no event waits and the condition
+    // holds, on `turns` turns running (what the window system had to say
+    // in between heard too); at most 10 s. Whether it got there.
+    static bool Settle(const std::function<bool()>& holds, int turns = 2) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        SKIdleAllowed idle;
+        int settled = 0;
+        while (settled < turns && std::chrono::steady_clock::now() < end) {
+            gSwitchboard->ProcessEvent();
+            settled = GetEventSource()->Queue().IsEmpty() && holds() ? settled + 1 : 0;
+        }
+        return settled == turns;
+    }
+    // Every event handed to the program taken.
+    static bool Taken() {
+        return Settle([] { return true; });
+    }
+    // The document's window drawn (and, when asked, the front document),
+    // as a user finds a map once it has shown.
+    bool Settled(CTQDoc* doc, bool inFront) {
+        auto* canvas = static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr());
+        return Settle([&] { return (!inFront || app->FrontMostDocument() == doc) && !canvas->IsUpdatePending(); });
+    }
+    bool InFrontAndDrawn(CTQDoc* doc) { return Settled(doc, true); }
 
     tqtest::MemoryPrefs prefs;
     MapDocumentApp* app = nullptr;

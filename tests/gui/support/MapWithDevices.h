@@ -47,7 +47,8 @@ protected:
         }
         doc->GetWindow()->Select();
         EXPECT_TRUE(qttest::WaitExposed(Canvas()));
-        Turns(400);
+        // Another window of the test's (a floating one) may stay in front.
+        EXPECT_TRUE(Settled(doc, false));
         pane->BecomeGopher(TRUE);
         pane->EmptySelection();
     }

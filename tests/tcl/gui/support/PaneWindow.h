@@ -103,7 +103,15 @@ public:
 class HeldMouse : public XEventSource {
 public:
     HeldMouse() { previous = SetEventSource(this); }
-    ~HeldMouse() override { SetEventSource(previous); }
+    ~HeldMouse() override {
+        SetEventSource(previous);
+        // The windows' updates and activations posted meanwhile wait in
+        // the program's queue, as they would have without the stand-in.
+        XQueuedEvent e;
+        while (Queue().Take(EventMaskOf(updateEvt) | EventMaskOf(activateEvt), &e))
+            if (e.event.what != updateEvt || !previous->Queue().Holds(updateEvt, e.event.message))
+                previous->Queue().Post(e.event, std::move(e.appleEvent));
+    }
     Boolean WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sleep) override {
         ++steps;
         if (onStep) onStep(steps);
