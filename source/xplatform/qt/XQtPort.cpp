@@ -219,6 +219,7 @@ struct XQtPort::Impl {
     // What LineTo works in.
     std::vector<int> lineLo, lineHi;
     std::vector<QRect> lineRuns;
+    std::vector<std::pair<int, int>> lineSpans;
     std::vector<XQtPort::TextRun> runs;
 
     // The image with the transparent colour's pixels cleared.
@@ -680,7 +681,40 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         // through a small part of a window costs that part. The pixels
         // there are the same, as every step touching them is kept.
         int firstStep = 0, lastStep = steps;
-        StepsWithin(itsImpl->DrawableBounds(itsOrigin), from, Point{v, h}, w, ht, &firstStep, &lastStep);
+        const QRect drawable = itsImpl->DrawableBounds(itsOrigin);
+        StepsWithin(drawable, from, Point{v, h}, w, ht, &firstStep, &lastStep);
+        // Through a visible region of many rectangles (a drag's update),
+        // only the steps that may land in one of them: a line crossing the
+        // region's bounds is seen in a few thin bands of it. A row's run of
+        // the kept steps lies within its run of all steps, and holds every
+        // pixel of it that can be drawn, so the pixels are the same.
+        std::vector<std::pair<int, int>>& spans = itsImpl->lineSpans;
+        spans.clear();
+        const QRegion& visible = itsImpl->visible;
+        if (steps > 0 && firstStep <= lastStep && itsImpl->visibleSet && visible.rectCount() > 1) {
+            const int bottom = top + int(rows) - 1 - itsOrigin.v;
+            const QRect* end = visible.end();
+            for (const QRect* it = FirstBandReaching(visible.begin(), end, top - itsOrigin.v);
+                 it != end && it->top() <= bottom; ++it) {
+                const QRect piece = it->translated(itsOrigin.h, itsOrigin.v) & drawable;
+                int a = 0, b = steps;
+                StepsWithin(piece, from, Point{v, h}, w, ht, &a, &b);
+                a = std::max(a, firstStep);
+                b = std::min(b, lastStep);
+                if (a <= b) spans.emplace_back(a, b);
+            }
+            std::sort(spans.begin(), spans.end());
+            size_t kept = 0;
+            for (const auto& span : spans) {
+                if (kept > 0 && span.first <= spans[kept - 1].second + 1)
+                    spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
+                else
+                    spans[kept++] = span;
+            }
+            spans.resize(kept);
+        } else if (firstStep <= lastStep) {
+            spans.emplace_back(firstStep, lastStep);
+        }
         auto cover = [&](int x, int y) {
             for (int r = y - top; r < y - top + ht; ++r) {
                 lo[size_t(r)] = std::min(lo[size_t(r)], x);
@@ -689,9 +723,11 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         };
         if (steps == 0) {
             if (firstStep <= lastStep) cover(from.h, from.v);
-        } else if (firstStep <= lastStep) {
-            LineAxis xs(from.h, h - from.h, steps, firstStep), ys(from.v, v - from.v, steps, firstStep);
-            for (int i = firstStep; i <= lastStep; ++i, xs.Next(), ys.Next()) cover(xs.Value(), ys.Value());
+        } else {
+            for (const auto& [a, b] : spans) {
+                LineAxis xs(from.h, h - from.h, steps, a), ys(from.v, v - from.v, steps, a);
+                for (int i = a; i <= b; ++i, xs.Next(), ys.Next()) cover(xs.Value(), ys.Value());
+            }
         }
         std::vector<QRect>& runs = itsImpl->lineRuns;
         runs.clear();
