@@ -386,7 +386,9 @@ TEST(CanvasApplication, TheProgramIsNotBehindAnotherWithoutAWindowNorWithAnActiv
     // the program may be active already: only the window's case is left.
     const bool neverActive = QGuiApplication::applicationState() != Qt::ApplicationActive;
     XCanvasWindow window("Shown", 40, 30);
-    if (neverActive) EXPECT_FALSE(XCanvasWindow::ProgramInBackground());
+    if (neverActive) {
+        EXPECT_FALSE(XCanvasWindow::ProgramInBackground());
+    }
     window.Show();
     ASSERT_TRUE(qttest::WaitExposed(&window));
     for (int i = 0; i < 200 && QGuiApplication::applicationState() != Qt::ApplicationActive; ++i)
