@@ -13,10 +13,13 @@ of the script's own, without the test inspector (whose timer would wake it
 ten times a second). Once its "Sample Map" window shows and the daemon has
 opened its map, and the settle time has passed, the script reads over the
 window, for each program:
-- its CPU time (utime + stime of /proc/<pid>/stat) as a share of one core,
+- its CPU time as a share of one core: the scheduler's count of each
+  thread's time on a processor (/proc/<pid>/task/*/schedstat),
 - its wake-ups a second: the voluntary context switches of all its
   threads (/proc/<pid>/task/*/status), each one a sleep that ended,
 - the same for its main thread alone, and by thread.
+A thread that begins and ends inside the window (a log's sync) is not
+seen; they are few and short.
 With --syscalls it then traces each program for that many seconds
 (strace -f -c) and prints the calls a second and the failing ones.
 
@@ -36,49 +39,41 @@ import time
 
 from benchrun import run_config
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime, stime
-
-
-def switches(pid, main_only=False):
-    """The voluntary context switches of the process's threads (of its
-    main thread alone with main_only)."""
-    total = 0
-    tasks = ["/proc/%d/task/%d" % (pid, pid)] if main_only else glob.glob("/proc/%d/task/*" % pid)
-    for task in tasks:
-        try:
-            with open(task + "/status") as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
-        except FileNotFoundError:
-            pass  # a thread that ended meanwhile
-    return total
-
-
-def thread_switches(pid):
-    """{thread name and id: its voluntary context switches}."""
+def threads(pid):
+    """{thread id: (name, CPU time in ns, voluntary context switches)} of
+    the process's threads. The CPU time is the scheduler's own count
+    (/proc/<pid>/task/<tid>/schedstat), exact to the nanosecond, where
+    utime and stime of /proc/<pid>/stat come in 10 ms ticks: too coarse
+    for a program that runs a few milliseconds a second."""
     found = {}
     for task in glob.glob("/proc/%d/task/*" % pid):
         try:
             with open(task + "/comm") as f:
                 name = f.read().strip()
+            with open(task + "/schedstat") as f:
+                ns = int(f.read().split()[0])
             with open(task + "/status") as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        found["%s/%s" % (name, os.path.basename(task))] = int(line.split()[1])
-        except FileNotFoundError:
-            pass
+                switches = next(int(l.split()[1]) for l in f if l.startswith("voluntary_ctxt_switches:"))
+        except (FileNotFoundError, ProcessLookupError):
+            continue  # a thread that ended meanwhile
+        found[int(os.path.basename(task))] = (name, ns, switches)
     return found
 
 
-def reading(pid):
-    return cpu_seconds(pid), switches(pid), switches(pid, True), thread_switches(pid)
+def difference(pid, before, after, seconds):
+    """(CPU share of one core, wake-ups a second, the main thread's
+    wake-ups a second, {thread: wake-ups a second}) between two readings.
+    Each thread counts what it did since the first reading, or since it
+    began; a thread that began and ended between the two is not seen."""
+    cpu = wakes = 0
+    by_thread = {}
+    for tid, (name, ns, switches) in after.items():
+        _, ns0, switches0 = before.get(tid, (name, 0, 0))
+        cpu += ns - ns0
+        wakes += switches - switches0
+        by_thread["%s/%d" % (name, tid)] = (switches - switches0) / seconds
+    main_wakes = after[pid][2] - before[pid][2] if pid in after and pid in before else 0
+    return cpu / 1e9 / seconds, wakes / seconds, main_wakes / seconds, by_thread
 
 
 def event_lines(settings):
@@ -197,17 +192,16 @@ wait
             time.sleep(0.5)
         opened = time.monotonic() - started
         time.sleep(a.settle)
-        g0, d0 = reading(gui), reading(daemon)
+        g0, d0 = threads(gui), threads(daemon)
         time.sleep(a.window)
-        g1, d1 = reading(gui), reading(daemon)
+        g1, d1 = threads(gui), threads(daemon)
         load = os.getloadavg()
         print("sample map open after %.1f s; window %.0f s; load %.1f/%.1f/%.1f" % (opened, a.window, *load))
-        for name, r0, r1 in (("Topowatcher", g0, g1), ("topowatcherd", d0, d1)):
-            print("%-13s cpu=%.3f%% wake-ups/s=%.1f (main thread %.1f)" %
-                  (name, 100 * (r1[0] - r0[0]) / a.window, (r1[1] - r0[1]) / a.window,
-                   (r1[2] - r0[2]) / a.window))
-            busy = sorted(((r1[3][t] - r0[3].get(t, 0)) / a.window, t) for t in r1[3])
-            print("              by thread: " + ", ".join("%s %.1f" % (t, n) for n, t in reversed(busy) if n >= 0.5))
+        for name, pid, r0, r1 in (("Topowatcher", gui, g0, g1), ("topowatcherd", daemon, d0, d1)):
+            cpu, wakes, main_wakes, by_thread = difference(pid, r0, r1, a.window)
+            print("%-13s cpu=%.3f%% wake-ups/s=%.1f (main thread %.1f)" % (name, 100 * cpu, wakes, main_wakes))
+            busy = sorted(((n, t) for t, n in by_thread.items()), reverse=True)
+            print("              by thread: " + ", ".join("%s %.1f" % (t, n) for n, t in busy if n >= 0.5))
         if a.syscalls > 0:
             for name, pid in (("Topowatcher", gui), ("topowatcherd", daemon)):
                 calls, errors, table = trace(pid, a.syscalls, work, name)

@@ -102,6 +102,10 @@ void CAnimGraphPane::SetTool(SInt32 tool) {
 Boolean CAnimGraphPane::PollAnimate() {
     if (!isAnimated) return FALSE;
     const UInt32 now = XTickCount();
+    const Boolean edgesDue = now - itsLastEdgeStep > kEdgeInterval;
+    const Boolean verticesDue = now - itsLastVertexStep > kVertexInterval;
+    // Most turns of the loop fall between two steps: nothing to draw.
+    if (!edgesDue && !verticesDue) return FALSE;
     Rect area;
     Rect* shown = nullptr;
     if (GetPort()) {
@@ -112,7 +116,7 @@ Boolean CAnimGraphPane::PollAnimate() {
         }
     }
     Boolean drawn = FALSE;
-    if (now - itsLastEdgeStep > kEdgeInterval) {
+    if (edgesDue) {
         RGBColor fore;
         if (shown) {
             gXGraphics->GetForeColor(&fore);
@@ -127,7 +131,7 @@ Boolean CAnimGraphPane::PollAnimate() {
             drawn = !itsAnimEdges.empty();
         }
     }
-    if (now - itsLastVertexStep > kVertexInterval) {
+    if (verticesDue) {
         for (CAnimVertex* v : std::vector<CAnimVertex*>(itsAnimVertices))
             if (v->IsVisible()) v->Animate(shown);
         itsLastVertexStep = now;

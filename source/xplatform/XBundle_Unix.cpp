@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include "XByteOrder.h"
+#include "XDateTime.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XString.h"
@@ -101,23 +102,33 @@ XBundle* XBundle::ApplicationResFile() {
     return sApplicationResFile;
 }
 
-// Asked for each pattern and string drawn: the answer is kept while the
-// file stays the same one, of the same size and time.
+// Asked for each pattern and string drawn (the map's ants, several times a
+// second): the answer is kept while the file stays the same one, of the
+// same size and time, which is looked at again at most once a second.
 Boolean XBundle::ProgramHasResources() {
     struct Seen {
         std::string path;
         struct stat file = {};
         Boolean found = FALSE;
+        UInt64 looked = 0;  // XMonotonicNanoseconds
     };
     static Seen sSeen;
+    constexpr UInt64 kLookEveryNanoseconds = 1000000000;
     const char* path = XGetApplicationName(FALSE);
     if (!path || !path[0]) return FALSE;
+    const UInt64 clock = XMonotonicNanoseconds();
+    if (sSeen.looked != 0 && sSeen.path == path && clock - sSeen.looked < kLookEveryNanoseconds) return sSeen.found;
     struct stat now = {};
-    if (stat(path, &now) != 0) return FALSE;
+    if (stat(path, &now) != 0) {
+        sSeen = Seen{};
+        return FALSE;
+    }
     const struct stat& was = sSeen.file;
     if (sSeen.path == path && was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_size == now.st_size &&
-        was.st_mtim.tv_sec == now.st_mtim.tv_sec && was.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+        was.st_mtim.tv_sec == now.st_mtim.tv_sec && was.st_mtim.tv_nsec == now.st_mtim.tv_nsec) {
+        sSeen.looked = clock;
         return sSeen.found;
+    }
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return FALSE;
     unsigned char trailer[8];
@@ -126,7 +137,7 @@ Boolean XBundle::ProgramHasResources() {
                     pread(fd, trailer, sizeof trailer, end - off_t(sizeof trailer)) == ssize_t(sizeof trailer) &&
                     GetBE32(trailer + 4) == kProgramTrailerCode;
     close(fd);
-    sSeen = Seen{path, now, found};
+    sSeen = Seen{path, now, found, clock};
     return found;
 }
 

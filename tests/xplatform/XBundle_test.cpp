@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -628,8 +630,11 @@ TEST(XBundle, TheProgramsResourcesLieBehindTheTrailer) {
     // The program was only read.
     EXPECT_EQ(tqtest::ReadFileBytes(copy).substr(0, programLength), tqtest::ReadFileBytes("/proc/self/exe"));
     // The answer follows the file: written again as the bare program, the
-    // same file has no resources.
+    // same file has no resources once the answer is looked at again (at
+    // most a second later).
     tqtest::WriteFileBytes(copy, tqtest::ReadFileBytes("/proc/self/exe"));
+    EXPECT_TRUE(XBundle::ProgramHasResources());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_FALSE(XBundle::ProgramHasResources());
 
     // This test program itself carries no resources.

@@ -36,6 +36,12 @@ CWindow* FrameworkWindowOf(XCanvasWindow* canvas) {
     return static_cast<CWindow*>(canvas->GetRefCon());
 }
 
+// The framework's window of a canvas that shows, else NULL.
+CWindow* ShownWindowOf(XCanvasWindow* canvas) {
+    CWindow* window = FrameworkWindowOf(canvas);
+    return window && canvas->IsVisible() && window->IsVisible() ? window : nullptr;
+}
+
 SInt32 Area(const Rect& a, const Rect& b) {
     SInt32 w = std::min<SInt32>(a.right, b.right) - std::max<SInt32>(a.left, b.left);
     SInt32 h = std::min<SInt32>(a.bottom, b.bottom) - std::max<SInt32>(a.top, b.top);
@@ -119,21 +125,21 @@ void CDesktop::UpdateWindows() {
 
 std::vector<CWindow*> CDesktop::WindowsFrontToBack() {
     std::vector<CWindow*> windows;
-    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows())
-        if (CWindow* window = FrameworkWindowOf(canvas); window && canvas->IsVisible() && window->IsVisible())
-            windows.push_back(window);
+    for (XCanvasWindow* canvas : XCanvasWindow::WindowsInOrder())
+        if (CWindow* window = ShownWindowOf(canvas)) windows.push_back(window);
     return windows;
 }
 
+// Asked on every turn of the loop: a walk of the window list, no copy.
 CWindow* CDesktop::GetFirstWindow(SInt32 n) {
-    for (CWindow* window : WindowsFrontToBack())
-        if (!window->IsFloating() && --n == 0) return window;
+    for (XCanvasWindow* canvas : XCanvasWindow::WindowsInOrder())
+        if (CWindow* window = ShownWindowOf(canvas); window && !window->IsFloating() && --n == 0) return window;
     return nullptr;
 }
 
 CWindow* CDesktop::GetFirstFloat() {
-    for (CWindow* window : WindowsFrontToBack())
-        if (window->IsFloating()) return window;
+    for (XCanvasWindow* canvas : XCanvasWindow::WindowsInOrder())
+        if (CWindow* window = ShownWindowOf(canvas); window && window->IsFloating()) return window;
     return nullptr;
 }
 

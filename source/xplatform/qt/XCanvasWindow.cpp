@@ -88,6 +88,15 @@ public:
         if (itsBarHeight < 0) itsBarHeight = itsBar->sizeHint().height();
         return itsBarHeight;
     }
+    // Where the widget's top-left is on the screen, kept until the window
+    // system moves, resizes, shows or hides it (also asked on every turn).
+    QPoint Origin() const {
+        if (!itsOriginKnown) {
+            itsOrigin = mapToGlobal(QPoint(0, 0));
+            itsOriginKnown = true;
+        }
+        return itsOrigin;
+    }
     void SetBar(QMenuBar* bar) {
         itsBar = bar;
         itsBarHeight = -1;
@@ -95,6 +104,23 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ParentChange:
+            case QEvent::WindowStateChange:
+            case QEvent::ScreenChangeInternal:
+            case QEvent::PlatformSurface:
+                itsOriginKnown = false;
+                break;
+            default:
+                break;
+        }
+        return QWidget::event(event);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == itsBar) switch (event->type()) {
                 case QEvent::ActionAdded:
@@ -250,6 +276,8 @@ private:
 
     XCanvasWindow* itsOwner;
     mutable int itsBarHeight = -1;
+    mutable bool itsOriginKnown = false;
+    mutable QPoint itsOrigin;
     friend class ::XCanvasWindow;
 };
 
@@ -632,6 +660,7 @@ XCanvasWindow* XCanvasWindow::FromNumber(UInt32 number) {
 }
 
 std::vector<XCanvasWindow*> XCanvasWindow::AllWindows() { return sWindows; }
+const std::vector<XCanvasWindow*>& XCanvasWindow::WindowsInOrder() { return sWindows; }
 
 void XCanvasWindow::Show() {
     QWidget* widget = itsImpl->widget.get();
@@ -681,7 +710,7 @@ UInt64 XCanvasWindow::GetNativeId() const {
 }
 
 Rect XCanvasWindow::GetScreenBounds() const {
-    QPoint topLeft = itsImpl->widget->mapToGlobal(QPoint(0, itsImpl->widget->Bar()));
+    QPoint topLeft = itsImpl->widget->Origin() + QPoint(0, itsImpl->widget->Bar());
     return Rect{SInt16(topLeft.y()), SInt16(topLeft.x()), SInt16(topLeft.y() + itsHeight),
                 SInt16(topLeft.x() + itsWidth)};
 }

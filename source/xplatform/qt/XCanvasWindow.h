@@ -99,6 +99,9 @@ public:
     static XCanvasWindow* FromNumber(UInt32 number);
     // Front to back as last shown or activated.
     static std::vector<XCanvasWindow*> AllWindows();
+    // The same list itself, for a walk that opens, closes, shows and
+    // brings forward no window on the way.
+    static const std::vector<XCanvasWindow*>& WindowsInOrder();
 
     void SetRefCon(void* refCon) { itsRefCon = refCon; }
     void* GetRefCon() const { return itsRefCon; }

@@ -126,19 +126,18 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
     // The wake timer is precise and started again whenever it has gone off
     // short of the deadline: a coarse timer may fire a little early, and a
     // wait left with no timer would sleep until the next input, for ever
-    // on a quiet display.
+    // on a quiet display. It is left running after the wait: the main
+    // loop's waits all have the same far deadline, and one that goes off
+    // between waits only ends a wait early, which then waits again. A wait
+    // with a nearer deadline starts it anew.
     QTimer& wake = itsImpl->wake;
-    struct StopWake {
-        QTimer& timer;
-        ~StopWake() { timer.stop(); }
-    } stopWake{wake};
     while (!itsQueue.Take(mask, out)) {
         if (deadline.hasExpired() || itsIdleFired) {
             *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetLastMouse(), 0}, nullptr};
             return FALSE;
         }
-        if (!wake.isActive())
-            wake.start(int(std::clamp<qint64>(deadline.remainingTime(), 1, 0x7FFFFFFF)));
+        const qint64 remaining = std::clamp<qint64>(deadline.remainingTime(), 1, 0x7FFFFFFF);
+        if (!wake.isActive() || wake.remainingTime() > remaining) wake.start(int(remaining));
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
         itsImpl->sincePump.start();
     }

@@ -207,7 +207,19 @@ struct XQtPort::Impl {
     // one; else it is only the path.
     bool clipIsRect = false;
     QRect clipRect;
+    // A rectangle's path is made only when a drawing asks for it: the
+    // views set their clip before every turn's look at what to draw,
+    // most of which draw nothing.
+    bool clipPathMade = true;
     QPainterPath clip;
+    const QPainterPath& ClipPath() {
+        if (!clipPathMade) {
+            clip = QPainterPath();
+            clip.addRect(clipRect);
+            clipPathMade = true;
+        }
+        return clip;
+    }
     // Image coordinates.
     bool visibleSet = false;
     QRegion visible;
@@ -239,7 +251,7 @@ struct XQtPort::Impl {
     // region and the clip, by their bounds.
     QRect DrawableBounds(const Point& origin) const {
         QRect bounds = (visibleSet ? visible.boundingRect() : image->rect()).translated(origin.h, origin.v);
-        if (clipped) bounds &= clip.boundingRect().toAlignedRect();
+        if (clipped) bounds &= clipPathMade ? clip.boundingRect().toAlignedRect() : clipRect;
         return bounds;
     }
 
@@ -292,7 +304,7 @@ struct XQtPort::Impl {
         // The brush origin is in local coordinates: the local origin by
         // default, else the local point of the image's pixel (0, 0).
         if (patternsAtImage) p.setBrushOrigin(origin.h, origin.v);
-        if (clipPath) p.setClipPath(clip, clipVisible ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (clipPath) p.setClipPath(ClipPath(), clipVisible ? Qt::IntersectClip : Qt::ReplaceClip);
         return true;
     }
 
@@ -428,11 +440,45 @@ struct XQtPort::Impl {
         return WriteRects(rects, origin, ToQColor(base == patBic ? back : fore).rgb(), base == patXor, noted);
     }
 
+    // WriteRects for a patterned pen, pixel by pixel as the painter's
+    // pattern brush lays it (FillPatternRects): the pattern's (0, 0) at the
+    // local origin, or at the image's pixel (0, 0) once anchored there; its
+    // set bits (clear bits in the "not" modes) take the mode, the others
+    // keep the pixel, or take the back colour in patCopy. The map's
+    // marching ants are such lines, drawn several times a second.
+    bool WritePatternRects(const std::vector<QRect>& rects, SInt16 mode, const Point& origin, bool noted) {
+        const bool inverted = mode >= notPatCopy;
+        const SInt16 base = SInt16(inverted ? mode - 4 : mode);
+        const QRgb foreRgb = ToQColor(fore).rgb(), backRgb = ToQColor(back).rgb();
+        UInt8 bits[8];
+        for (int i = 0; i < 8; ++i) bits[i] = inverted ? UInt8(~penPat.pat[i]) : penPat.pat[i];
+        const int dh = patternsAtImage ? -origin.h : 0, dv = patternsAtImage ? -origin.v : 0;
+        auto write = [&](auto lay) {
+            return WriteClipped(
+                rects, origin,
+                [&](QRgb* row, int v, int h, int count) {
+                    const unsigned line = bits[unsigned(v + dv) & 7u];
+                    unsigned x = unsigned(h + dh) & 7u;
+                    for (int i = 0; i < count; ++i, x = (x + 1) & 7u) lay(row[i], ((line >> (7 - x)) & 1u) != 0);
+                },
+                noted);
+        };
+        switch (base) {
+            case patCopy: return write([&](QRgb& pixel, bool set) { pixel = set ? foreRgb : backRgb; });
+            case patXor: return write([](QRgb& pixel, bool set) { if (set) pixel ^= 0x00FFFFFFu; });
+            case patBic: return write([&](QRgb& pixel, bool set) { if (set) pixel = backRgb; });
+            default: return write([&](QRgb& pixel, bool set) { if (set) pixel = foreRgb; });
+        }
+    }
+
     // Rectangles that do not overlap (local coordinates) in the pen's
-    // pattern and mode: written by WriteSolidRects, else by a painter that
-    // clips only the few of them the visible region and the clip cut.
+    // pattern and mode: written into the pixels (WriteSolidRects,
+    // WritePatternRects), else by a painter that clips only the few of them
+    // the visible region and the clip cut.
     void FillRects(const std::vector<QRect>& rects, const Point& origin, bool noted = false) {
-        if (rects.empty() || WriteSolidRects(rects, penMode, origin, noted)) return;
+        if (rects.empty() || WriteSolidRects(rects, penMode, origin, noted) ||
+            WritePatternRects(rects, penMode, origin, noted))
+            return;
         const std::vector<QRect> shown = Inside(rects, origin);
         QRect reach;
         for (const QRect& r : shown) reach |= r;
@@ -547,7 +593,7 @@ XQtPort::~XQtPort() = default;
 void XQtPort::SetOrigin(SInt16 h, SInt16 v) {
     // The clip stays where it was on the screen, as QuickDraw's does.
     if (itsImpl->clipped) {
-        itsImpl->clip.translate(h - itsOrigin.h, v - itsOrigin.v);
+        if (itsImpl->clipPathMade) itsImpl->clip.translate(h - itsOrigin.h, v - itsOrigin.v);
         itsImpl->clipRect.translate(h - itsOrigin.h, v - itsOrigin.v);
     }
     itsOrigin = Point{v, h};
@@ -556,15 +602,19 @@ void XQtPort::SetOrigin(SInt16 h, SInt16 v) {
 void XQtPort::SetLongOrigin(SInt32 h, SInt32 v) { SetOrigin(SInt16(h % 8192), SInt16(v % 8192)); }
 
 void XQtPort::ClipRect(const Rect* r) {
-    itsImpl->clip = QPainterPath();
-    itsImpl->clip.addRect(ToQRect(r));
     itsImpl->clipped = true;
     // An inverted rectangle stays a path, as it always was.
     itsImpl->clipRect = ToQRect(r);
     itsImpl->clipIsRect = itsImpl->clipRect.isValid();
+    itsImpl->clipPathMade = !itsImpl->clipIsRect;
+    if (itsImpl->clipPathMade) {
+        itsImpl->clip = QPainterPath();
+        itsImpl->clip.addRect(itsImpl->clipRect);
+    }
 }
 
 void XQtPort::ClipOval(const Rect* r) {
+    itsImpl->clipPathMade = true;
     itsImpl->clip = QPainterPath();
     itsImpl->clip.addEllipse(ToQRect(r));
     itsImpl->clipped = true;
@@ -576,12 +626,13 @@ void XQtPort::NoClip() { itsImpl->clipped = false; }
 void XQtPort::GetClipRegion(RgnHandle rgn) const {
     QRegion& region = QRegionOf(rgn);
     if (itsImpl->clipped)
-        region = QRegion(itsImpl->clip.toFillPolygon().toPolygon());
+        region = QRegion(itsImpl->ClipPath().toFillPolygon().toPolygon());
     else
         region = QRegion(-32767, -32767, 65534, 65534);
 }
 
 void XQtPort::SetClipRegion(RgnHandle rgn) {
+    itsImpl->clipPathMade = true;
     itsImpl->clip = QPainterPath();
     itsImpl->clip.addRegion(QRegionOf(rgn));
     itsImpl->clipped = true;
@@ -981,7 +1032,7 @@ void XQtPort::DrawText(const unsigned char* bytes, int count) {
         // Image pixels, as the painter's translation maps the pen.
         const QPoint pixel = at - QPoint(itsOrigin.h, itsOrigin.v);
         const bool shown = itsImpl->image->rect().contains(pixel) &&
-                           (!itsImpl->clipped || itsImpl->clip.contains(QPointF(at))) &&
+                           (!itsImpl->clipped || itsImpl->ClipPath().contains(QPointF(at))) &&
                            (!itsImpl->visibleSet || itsImpl->visible.contains(pixel));
         if (shown)
             itsImpl->runs.push_back(TextRun{s.toStdString(), pixel.x(), pixel.y(), font.family().toStdString(),

@@ -196,6 +196,69 @@ TEST(QtPort, ALineIsTheAreaItsPenSweepsWithEachPixelOnce) {
         }
 }
 
+// A patterned pen lays its pattern from the local origin (or from the
+// image's top-left pixel once anchored there), the pattern's set bits (its
+// clear bits in the "not" modes) taking the mode: the fore colour (copy,
+// or), inverted (xor), the back colour (bic); the others keep the pixel,
+// or take the back colour in copy. Rectangles and lines alike, both
+// written by the port and through a painter (a clip that is no rectangle).
+TEST(QtPort, APatternedPenLaysItsPatternFromItsAnchorInEachMode) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    const Pattern kSlant = {{0xF0, 0xE1, 0xC3, 0x87, 0x0F, 0x1E, 0x3C, 0x78}};
+    const RGBColor kGreen = {0, 0xFFFF, 0}, kBlue = {0, 0, 0xFFFF};
+    const QRgb green = qRgb(0, 255, 0), red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const SInt16 oh = 3, ov = -5;
+    const QRect painted(5, 7, 41, 34);  // image pixels
+    const LineCase line = {"a slanted line", 60, 90, 150, 130, 2, 3};
+    for (bool anchored : {false, true})
+        for (bool overClip : {false, true})
+            for (SInt16 mode = patCopy; mode <= notPatBic; ++mode) {
+                XQtPort port(160, 160);
+                if (anchored) port.AnchorPatternsAtImage();
+                Rect all = {0, 0, 160, 160};
+                port.RGBForeColor(&kGreen);
+                port.PaintRect(&all);
+                port.SetOrigin(oh, ov);
+                // An oval clip that holds every pixel drawn sends the drawing
+                // through a painter.
+                Rect wide = {-400, -400, 600, 600};
+                if (overClip) port.ClipOval(&wide);
+                port.RGBForeColor(&kRedColor);
+                port.RGBBackColor(&kBlue);
+                port.PenPat(&kSlant);
+                port.PenMode(mode);
+                Rect r = {SInt16(painted.top() + ov), SInt16(painted.left() + oh), SInt16(painted.bottom() + 1 + ov),
+                          SInt16(painted.right() + 1 + oh)};
+                port.PaintRect(&r);
+                port.PenSize(line.penWidth, line.penHeight);
+                port.MoveTo(SInt16(line.h0 + oh), SInt16(line.v0 + ov));
+                port.LineTo(SInt16(line.h1 + oh), SInt16(line.v1 + ov));
+                const QImage swept = SweptByPen(line, 160);
+                const QImage drawn = ImageOf(port, dir);
+                const bool inverted = mode >= notPatCopy;
+                const SInt16 base = SInt16(inverted ? mode - 4 : mode);
+                int wrong = 0;
+                for (int y = 0; y < 160; ++y)
+                    for (int x = 0; x < 160; ++x) {
+                        QRgb expected = green;
+                        if (painted.contains(x, y) || swept.pixel(x, y) == qRgb(0, 0, 0)) {
+                            const int px = anchored ? x : x + oh, py = anchored ? y : y + ov;
+                            const bool set = ((kSlant.pat[py & 7] >> (7 - (px & 7))) & 1) != inverted;
+                            switch (base) {
+                                case patCopy: expected = set ? red : blue; break;
+                                case patOr: expected = set ? red : green; break;
+                                case patXor: expected = set ? qRgb(255, 0, 255) : green; break;
+                                default: expected = set ? blue : green; break;
+                            }
+                        }
+                        wrong += drawn.pixel(x, y) != expected;
+                    }
+                EXPECT_EQ(wrong, 0) << "mode " << mode << (anchored ? ", anchored at the image" : "")
+                                    << (overClip ? ", through a painter" : "");
+            }
+}
+
 // Lines, frames, ovals, text and bit copies drawn through a visible region
 // of many rectangles (a window's update region along a map's edges) and a
 // clip rectangle land exactly where the same drawing through the clip
