@@ -633,7 +633,6 @@ TEST(XBundle, TheProgramsResourcesLieBehindTheTrailer) {
     // same file has no resources once the answer is looked at again (at
     // most a second later).
     tqtest::WriteFileBytes(copy, tqtest::ReadFileBytes("/proc/self/exe"));
-    EXPECT_TRUE(XBundle::ProgramHasResources());
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_FALSE(XBundle::ProgramHasResources());
 

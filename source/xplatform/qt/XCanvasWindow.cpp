@@ -88,11 +88,13 @@ public:
         if (itsBarHeight < 0) itsBarHeight = itsBar->sizeHint().height();
         return itsBarHeight;
     }
-    // Where the widget's top-left is on the screen, kept until the window
-    // system moves, resizes, shows or hides it (also asked on every turn).
+    // Where the widget's top-left is on the screen (asked on every turn),
+    // worked out again only when the widget's geometry has changed.
     QPoint Origin() const {
-        if (!itsOriginKnown) {
+        const QRect now = geometry();
+        if (!itsOriginKnown || now != itsOriginFor) {
             itsOrigin = mapToGlobal(QPoint(0, 0));
+            itsOriginFor = now;
             itsOriginKnown = true;
         }
         return itsOrigin;
@@ -104,23 +106,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::Show:
-            case QEvent::Hide:
-            case QEvent::ParentChange:
-            case QEvent::WindowStateChange:
-            case QEvent::ScreenChangeInternal:
-            case QEvent::PlatformSurface:
-                itsOriginKnown = false;
-                break;
-            default:
-                break;
-        }
-        return QWidget::event(event);
-    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == itsBar) switch (event->type()) {
                 case QEvent::ActionAdded:
@@ -277,6 +262,7 @@ private:
     XCanvasWindow* itsOwner;
     mutable int itsBarHeight = -1;
     mutable bool itsOriginKnown = false;
+    mutable QRect itsOriginFor;
     mutable QPoint itsOrigin;
     friend class ::XCanvasWindow;
 };
