@@ -428,27 +428,22 @@ struct XQtPort::Impl {
             rects, origin, [colour](QRgb* row, int, int, int count) { std::fill_n(row, count, colour); }, noted);
     }
 
-    // WriteRects in the pen's mode when its pattern draws one plain
-    // colour (every bit set, or clear for the "not" modes); false for a
-    // patterned pen.
-    bool WriteSolidRects(const std::vector<QRect>& rects, SInt16 mode, const Point& origin, bool noted) {
+    // Rectangles that do not overlap (local coordinates) written into the
+    // pixels in the pen's pattern and mode, as FillPatternRects' painter
+    // lays them: the pattern's (0, 0) at the local origin, or at the
+    // image's pixel (0, 0) once anchored there; its set bits (clear bits in
+    // the "not" modes) take the mode, the others keep the pixel, or take
+    // the back colour in patCopy. A pattern of one plain colour (every bit
+    // set, or clear for the "not" modes) is WriteRects. The map's marching
+    // ants are patterned lines, drawn several times a second. False where a
+    // painter must draw (WriteClipped).
+    bool WritePenRects(const std::vector<QRect>& rects, SInt16 mode, const Point& origin, bool noted) {
         const bool inverted = mode >= notPatCopy;
         const SInt16 base = SInt16(inverted ? mode - 4 : mode);
         const bool solid = std::all_of(std::begin(penPat.pat), std::end(penPat.pat),
                                        [inverted](UInt8 row) { return row == (inverted ? 0x00 : 0xFF); });
-        if (!solid) return false;
-        return WriteRects(rects, origin, ToQColor(base == patBic ? back : fore).rgb(), base == patXor, noted);
-    }
-
-    // WriteRects for a patterned pen, pixel by pixel as the painter's
-    // pattern brush lays it (FillPatternRects): the pattern's (0, 0) at the
-    // local origin, or at the image's pixel (0, 0) once anchored there; its
-    // set bits (clear bits in the "not" modes) take the mode, the others
-    // keep the pixel, or take the back colour in patCopy. The map's
-    // marching ants are such lines, drawn several times a second.
-    bool WritePatternRects(const std::vector<QRect>& rects, SInt16 mode, const Point& origin, bool noted) {
-        const bool inverted = mode >= notPatCopy;
-        const SInt16 base = SInt16(inverted ? mode - 4 : mode);
+        if (solid)
+            return WriteRects(rects, origin, ToQColor(base == patBic ? back : fore).rgb(), base == patXor, noted);
         const QRgb foreRgb = ToQColor(fore).rgb(), backRgb = ToQColor(back).rgb();
         UInt8 bits[8];
         for (int i = 0; i < 8; ++i) bits[i] = inverted ? UInt8(~penPat.pat[i]) : penPat.pat[i];
@@ -472,13 +467,11 @@ struct XQtPort::Impl {
     }
 
     // Rectangles that do not overlap (local coordinates) in the pen's
-    // pattern and mode: written into the pixels (WriteSolidRects,
-    // WritePatternRects), else by a painter that clips only the few of them
-    // the visible region and the clip cut.
+    // pattern and mode: written into the pixels (WritePenRects), else by a
+    // painter that clips only the few of them the visible region and the
+    // clip cut.
     void FillRects(const std::vector<QRect>& rects, const Point& origin, bool noted = false) {
-        if (rects.empty() || WriteSolidRects(rects, penMode, origin, noted) ||
-            WritePatternRects(rects, penMode, origin, noted))
-            return;
+        if (rects.empty() || WritePenRects(rects, penMode, origin, noted)) return;
         const std::vector<QRect> shown = Inside(rects, origin);
         QRect reach;
         for (const QRect& r : shown) reach |= r;
