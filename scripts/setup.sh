@@ -5,13 +5,14 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages that building and running the system need: the
-# compiler and build tools, the libraries it links, the Qt of the GUI,
-# python3 for the run configuration, setcap for the privileged helper and
-# xdg-open, through which the GUI opens a URL.
+# compiler and build tools, the libraries it links, the Qt of the GUI and
+# libxcb's headers (the GUI shows its windows' images through memory
+# shared with an X display), python3 for the run configuration, setcap for
+# the privileged helper and xdg-open, through which the GUI opens a URL.
 TQ_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libssl-dev libgd-dev libpng-dev libjpeg-dev
-  qt6-base-dev qt6-base-private-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-private-dev libxcb1-dev libxcb-shm0-dev fonts-dejavu-core
   python3 libcap2-bin tzdata xdg-utils
 )
 

@@ -36,7 +36,9 @@ protected:
             "--log-facility=-", "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
             "--addn-hosts=" + dir.File("hosts"), "--local=/test/", "--user=root", "--group=root", "--pid-file="});
         ASSERT_TRUE(dnsmasq->WaitForUdpPort(53)) << dnsmasq->Output();
-        if (stopped) ASSERT_EQ(kill(dnsmasq->Pid(), SIGSTOP), 0);
+        if (stopped) {
+            ASSERT_EQ(kill(dnsmasq->Pid(), SIGSTOP), 0);
+        }
         Start();
         core = NamedMap(path);
         AddAdminAndWriters(core, {});

@@ -185,9 +185,10 @@ TEST(TopowatcherResources, EveryTextTheCodeAsksForIsThere) {
         for (SInt16 item = 1; item <= last; ++item) EXPECT_NE(ListString(asked.list, item), "") << "item " << item;
         // An alert's buttons that are there have titles ("-" is the
         // standard one).
-        if (asked.kind == kAlert)
+        if (asked.kind == kAlert) {
             for (SInt16 item = 3; item <= count; ++item)
                 EXPECT_NE(ListString(asked.list, item), "") << "button item " << item;
+        }
     }
     for (const Given& given : kGiven)
         EXPECT_EQ(ListString(given.list, given.item), given.text) << given.list << " item " << given.item;

@@ -30,6 +30,7 @@
 #include "XQtPort.h"
 #include "XRegion.h"
 #include "XRegionQt.h"
+#include "XShmPresenter.h"
 
 namespace {
 
@@ -98,6 +99,18 @@ public:
             itsOriginKnown = true;
         }
         return itsOrigin;
+    }
+    // The content's region (content coordinates) shown at once straight
+    // from the image where the display shares memory with the program;
+    // FALSE where it does not (then Qt's repaint shows it). The drop
+    // highlight, drawn over the image, always goes Qt's way.
+    bool Present(const QRegion& content) {
+        if (!itsHilite.isEmpty()) return false;
+        if (!itsPresenterTried) {
+            itsPresenterTried = true;
+            itsPresenter = XShmPresenter::New(this);
+        }
+        return itsPresenter && itsPresenter->Present(&itsImage, content, Bar());
     }
     void SetBar(QMenuBar* bar) {
         itsBar = bar;
@@ -261,6 +274,8 @@ private:
 
     XCanvasWindow* itsOwner;
     mutable int itsBarHeight = -1;
+    std::unique_ptr<XShmPresenter> itsPresenter;
+    bool itsPresenterTried = false;
     mutable bool itsOriginKnown = false;
     mutable QRect itsOriginFor;
     mutable QPoint itsOrigin;
@@ -780,7 +795,8 @@ void XCanvasWindow::EndUpdate() {
     Point o = port->GetOrigin();
     SetVisible(port, itsImpl->savedVisible.translated(o.h - itsImpl->savedOrigin.h, o.v - itsImpl->savedOrigin.v));
     itsImpl->updating = false;
-    itsImpl->widget->update(itsImpl->drawn);
+    CanvasWidget* widget = itsImpl->widget.get();
+    if (!widget->isVisible() || !widget->Present(itsImpl->drawn)) widget->update(itsImpl->drawn.translated(0, widget->Bar()));
 }
 
 void XCanvasWindow::ClipUpdateTo(const Rect* r) {
@@ -816,8 +832,9 @@ void XCanvasWindow::FlushUpdated() {
     // is drawn after it.
     if (!itsImpl->updating) itsImpl->drawn = QRegion();
     itsImpl->drawnOutside = QRegion();
-    if (itsImpl->widget->isVisible() && !shown.isEmpty())
-        itsImpl->widget->repaint(shown.translated(0, itsImpl->widget->Bar()));
+    CanvasWidget* widget = itsImpl->widget.get();
+    if (widget->isVisible() && !shown.isEmpty() && !widget->Present(shown))
+        widget->repaint(shown.translated(0, widget->Bar()));
 }
 
 std::vector<Rect> XCanvasWindow::GetUpdateRects() const {
@@ -853,13 +870,15 @@ void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle ex
 // end of its bracket), not the whole window again.
 void XCanvasWindow::Flush(const Rect* r) {
     if (!r) return FlushUpdated();
-    if (!itsImpl->widget->isVisible()) return;
-    itsImpl->widget->repaint(QRect(r->left, r->top + itsImpl->widget->Bar(), r->right - r->left, r->bottom - r->top));
+    CanvasWidget* widget = itsImpl->widget.get();
+    const QRect area(r->left, r->top, r->right - r->left, r->bottom - r->top);
+    if (widget->isVisible() && !widget->Present(area)) widget->repaint(area.translated(0, widget->Bar()));
 }
 
 void XCanvasWindow::FlushRgn(RgnHandle rgn) {
     if (!rgn) return Flush(nullptr);
-    if (itsImpl->widget->isVisible()) itsImpl->widget->repaint(QRegionOf(rgn).translated(0, itsImpl->widget->Bar()));
+    CanvasWidget* widget = itsImpl->widget.get();
+    if (widget->isVisible() && !widget->Present(QRegionOf(rgn))) widget->repaint(QRegionOf(rgn).translated(0, widget->Bar()));
 }
 
 Boolean XCanvasWindow::SaveImage(const std::string& path) const {
