@@ -136,11 +136,12 @@ bool XShmPresenter::Adopt(QImage* image) {
     if (itsSegment && image->constBits() == itsSegment->address && itsSegment->bytes == bytes) return true;
     if (image->format() != QImage::Format_RGB32 || image->bytesPerLine() != image->width() * 4 || bytes == 0)
         return false;
-    std::shared_ptr<Segment> segment = itsSegment;
     // The image was replaced (resized, or copied on a write while shared):
-    // a segment of the same size is used again, as the image that held it
-    // went with its old pixels.
-    if (!segment || segment->bytes != bytes || segment.use_count() > 1) segment = Segment::New(Connection(), bytes);
+    // a segment of the same size that no image holds any more is used
+    // again.
+    std::shared_ptr<Segment> segment =
+        itsSegment && itsSegment->bytes == bytes && itsSegment.use_count() == 1 ? itsSegment : nullptr;
+    if (!segment) segment = Segment::New(Connection(), bytes);
     if (!segment) {
         itsBroken = true;
         return false;

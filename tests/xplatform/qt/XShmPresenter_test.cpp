@@ -1,8 +1,9 @@
 // A canvas window on a real X display (an Xvfb of the program's own), read
 // back from the display: what is drawn outside an update and flushed, and
 // what an update draws, shows as the window's image holds it, below the
-// menu bar, with no repaint through Qt; through a resize; and again after
-// another window covered it and went away.
+// menu bar, with no repaint through Qt; through a resize and a copy of the
+// image held while it is drawn on; and again after another window covered
+// it and went away.
 #include "XShmPresenter.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,14 @@ TEST(ShmPresenter, TheDisplayShowsWhatIsFlushedWithoutARepaintThroughResizesAndC
     Paint(port, 0x2000, 0xc000, 0x4000, Rect{30, 30, 110, 60});
     window.Flush(nullptr);
     EXPECT_EQ(Differing(window, top), 0);
+    // An update's drawing, kept to its region, shows at the end of its
+    // bracket.
+    const Rect part{20, 70, 120, 130};
+    window.InvalRect(&part);
+    window.BeginUpdate();
+    Paint(port, 0xffff, 0x8000, 0, Rect{0, 0, 140, 220});
+    window.EndUpdate();
+    EXPECT_EQ(Differing(window, top), 0);
     EXPECT_EQ(watch.paints, 0) << "shown without a repaint through Qt";
 
     // A resize gives the window a new image: what is drawn in the part it
@@ -133,6 +142,15 @@ TEST(ShmPresenter, TheDisplayShowsWhatIsFlushedWithoutARepaintThroughResizesAndC
     Paint(port, 0xffff, 0xffff, 0, Rect{150, 200, 199, 299});
     window.Flush(nullptr);
     EXPECT_EQ(Differing(window, top), 0);
+
+    // A copy of the image held while it is drawn on: the image copies its
+    // pixels on the write, and what is drawn then shows all the same.
+    {
+        const QImage held = Image(window);
+        Paint(port, 0, 0xffff, 0xffff, Rect{60, 60, 100, 160});
+        window.Flush(nullptr);
+        EXPECT_EQ(Differing(window, top), 0);
+    }
 
     // Another window over it and gone: the part it covered shows the
     // image again, not what Qt's store held before the flushes above.
