@@ -112,6 +112,15 @@ public:
         }
         return itsPresenter && itsPresenter->Present(&itsImage, content, Bar());
     }
+    // The content's region shown: presented at once, else repainted by Qt
+    // now, or with its next paint when `later`.
+    void Show(const QRegion& content, bool later = false) {
+        if (isVisible() && Present(content)) return;
+        if (later)
+            update(content.translated(0, Bar()));
+        else if (isVisible())
+            repaint(content.translated(0, Bar()));
+    }
     void SetBar(QMenuBar* bar) {
         itsBar = bar;
         itsBarHeight = -1;
@@ -795,8 +804,7 @@ void XCanvasWindow::EndUpdate() {
     Point o = port->GetOrigin();
     SetVisible(port, itsImpl->savedVisible.translated(o.h - itsImpl->savedOrigin.h, o.v - itsImpl->savedOrigin.v));
     itsImpl->updating = false;
-    CanvasWidget* widget = itsImpl->widget.get();
-    if (!widget->isVisible() || !widget->Present(itsImpl->drawn)) widget->update(itsImpl->drawn.translated(0, widget->Bar()));
+    itsImpl->widget->Show(itsImpl->drawn, true);
 }
 
 void XCanvasWindow::ClipUpdateTo(const Rect* r) {
@@ -832,9 +840,7 @@ void XCanvasWindow::FlushUpdated() {
     // is drawn after it.
     if (!itsImpl->updating) itsImpl->drawn = QRegion();
     itsImpl->drawnOutside = QRegion();
-    CanvasWidget* widget = itsImpl->widget.get();
-    if (widget->isVisible() && !shown.isEmpty() && !widget->Present(shown))
-        widget->repaint(shown.translated(0, widget->Bar()));
+    if (!shown.isEmpty()) itsImpl->widget->Show(shown);
 }
 
 std::vector<Rect> XCanvasWindow::GetUpdateRects() const {
@@ -870,15 +876,12 @@ void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle ex
 // end of its bracket), not the whole window again.
 void XCanvasWindow::Flush(const Rect* r) {
     if (!r) return FlushUpdated();
-    CanvasWidget* widget = itsImpl->widget.get();
-    const QRect area(r->left, r->top, r->right - r->left, r->bottom - r->top);
-    if (widget->isVisible() && !widget->Present(area)) widget->repaint(area.translated(0, widget->Bar()));
+    itsImpl->widget->Show(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top));
 }
 
 void XCanvasWindow::FlushRgn(RgnHandle rgn) {
     if (!rgn) return Flush(nullptr);
-    CanvasWidget* widget = itsImpl->widget.get();
-    if (widget->isVisible() && !widget->Present(QRegionOf(rgn))) widget->repaint(QRegionOf(rgn).translated(0, widget->Bar()));
+    itsImpl->widget->Show(QRegionOf(rgn));
 }
 
 Boolean XCanvasWindow::SaveImage(const std::string& path) const {

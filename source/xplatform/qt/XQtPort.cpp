@@ -599,11 +599,8 @@ void XQtPort::ClipRect(const Rect* r) {
     // An inverted rectangle stays a path, as it always was.
     itsImpl->clipRect = ToQRect(r);
     itsImpl->clipIsRect = itsImpl->clipRect.isValid();
-    itsImpl->clipPathMade = !itsImpl->clipIsRect;
-    if (itsImpl->clipPathMade) {
-        itsImpl->clip = QPainterPath();
-        itsImpl->clip.addRect(itsImpl->clipRect);
-    }
+    itsImpl->clipPathMade = false;
+    if (!itsImpl->clipIsRect) itsImpl->ClipPath();
 }
 
 void XQtPort::ClipOval(const Rect* r) {

@@ -150,7 +150,6 @@ bool XShmPresenter::Adopt(QImage* image) {
     *image = QImage(static_cast<uchar*>(segment->address), image->width(), image->height(), image->bytesPerLine(),
                     QImage::Format_RGB32, ReleaseSegment, new std::shared_ptr<Segment>(segment));
     itsSegment = segment;
-    ++itsAdoptions;
     return true;
 }
 

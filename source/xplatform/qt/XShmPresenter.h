@@ -38,9 +38,6 @@ public:
     // image's, or the display refused the memory): the caller repaints.
     bool Present(QImage* image, const QRegion& region, int top);
 
-    // How many times the image's pixels were moved into a segment.
-    int Adoptions() const { return itsAdoptions; }
-
     struct Segment;
 
 protected:
@@ -59,6 +56,5 @@ private:
     bool itsBroken = false;
     // Shown here since the widget was last repainted whole by Qt.
     bool itsStoreBehind = false;
-    int itsAdoptions = 0;
     std::shared_ptr<Segment> itsSegment;
 };
