@@ -242,15 +242,25 @@ TEST(CLogFileTest, AnUpdateSyncsBesideTheCallerAndASyncsFailureShowsAtTheNextUpd
         EXPECT_FALSE(f.log->IsWriteFailing());
         f.log->UpdateFileOnDisk();
         EXPECT_EQ(f.log->IsWriteFailing(), c.failing);
-        EXPECT_EQ(f.log->IsSyncPending(), c.failing) << "a failed sync is made again";
         std::vector<std::string> said = tqtest::SysLogMessages(logFd);
         if (c.failing) {
             ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
             EXPECT_EQ(said[0].rfind("Cannot write the log file /dev/null: Invalid argument", 0), 0u) << said[0];
         } else {
             EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
-            EXPECT_EQ(tqtest::ReadFileBytes(c.path), "one\n");
         }
+        // The failed sync was made again. A write that works clears the
+        // failing state; the retried sync's error, taken at the same
+        // update, sets it again.
+        for (int waited = 0; f.log->IsSyncPending() && waited < 5000; ++waited) usleep(1000);
+        ASSERT_FALSE(f.log->IsSyncPending()) << "the sync did not end within 5 s";
+        f.log->Append("two\n", 4);
+        f.log->UpdateFileOnDisk();
+        EXPECT_EQ(f.log->IsWriteFailing(), c.failing) << "a failed sync is made again";
+        if (!c.failing) {
+            EXPECT_EQ(tqtest::ReadFileBytes(c.path), "one\ntwo\n");
+        }
+        tqtest::SysLogMessages(logFd);
     }
     XSysLog::SetSocketPath(nullptr);
     close(logFd);
