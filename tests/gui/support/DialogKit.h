@@ -148,6 +148,9 @@ public:
             // Input scripted from Qt's loop (a menu's command) has reached
             // the program too.
             if (!shown() || !settled() || qttest::RepeatsNotYetRun() > 0) return false;
+            // What the screen shows is read only once the dialog is there:
+            // under load the loop may turn before Qt hears of its expose.
+            if (!qttest::IsExposed(scenario.Canvas())) return false;
             // A dialog in front again once a dialog it opened has gone is
             // given the focus back, as a window manager does (the
             // offscreen platform has none): else its first click would

@@ -191,6 +191,11 @@ void ClickCloseBox(XCanvasWindow* window) { Widget(window)->close(); }
 
 Boolean WaitExposed(XCanvasWindow* window) { return QTest::qWaitForWindowExposed(Widget(window)); }
 
+Boolean IsExposed(XCanvasWindow* window) {
+    QWindow* handle = Widget(window)->windowHandle();
+    return handle && handle->isExposed();
+}
+
 RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v) {
     QWidget* widget = Widget(window);
     QPoint at = ContentPoint(window, h, v);

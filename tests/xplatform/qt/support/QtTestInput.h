@@ -82,6 +82,9 @@ void Resize(XCanvasWindow* window, SInt16 width, SInt16 height);
 void ClickCloseBox(XCanvasWindow* window);
 // Waits until the window is exposed.
 Boolean WaitExposed(XCanvasWindow* window);
+// The window system has exposed it: its first paint has reached the
+// screen. A window just shown is not, until the loop hands Qt its expose.
+Boolean IsExposed(XCanvasWindow* window);
 // The colour the screen shows at a point of the window's content: what
 // was last flushed there, not what the backing image holds since.
 RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v);
