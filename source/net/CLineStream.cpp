@@ -57,6 +57,7 @@ SInt16 CLineStream::Poll() {
     SInt32 n = room;
     itsResult = itsStream->Read(itsEnd, &n);
     if (itsResult == 0 && n > 0) {
+        itsReceived = TRUE;
         n = std::min(n, room);
         if (itsRejectTelnetOptions) RejectTelnetOptions(itsEnd, &n);
         itsEnd += n;

@@ -120,6 +120,9 @@ public:
     SInt32 GetLineBufferLen() const { return itsLineBufferLen; }
     // Bytes received and not yet consumed.
     SInt32 GetBufferedCount() const { return SInt32(itsEnd - itsPos); }
+    // The peer has sent a byte since the stream began (telnet negotiation
+    // that the filter removes included).
+    Boolean HasReceived() const { return itsReceived; }
     CNetStream* GetNetStream() const { return itsStream; }
 
     static constexpr SInt32 kMaxPutline = 1024;
@@ -160,4 +163,5 @@ private:
     // consumed.
     Boolean itsBERReported = FALSE;
     Boolean itsReadsHeld = FALSE;
+    Boolean itsReceived = FALSE;
 };

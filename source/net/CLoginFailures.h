@@ -103,6 +103,10 @@ public:
     static void MakeGlobal();
     static void DisposeGlobal();
 
+    // The address's last look was right (the trust above): a client that
+    // logged in rightly before, for the servers' kept places.
+    Boolean LoggedInBefore(UInt32 address) const { return IsTrusted(address); }
+
 protected:
     ~CLoginFailures() override = default;
 

@@ -383,6 +383,17 @@ void CStreamConnection::CheckConnectRetry() {
     NotifyConnectFailure();
 }
 
+Boolean CStreamConnection::SentNothingYet() const { return !itsStream->HasReceived(); }
+
+Boolean CStreamConnection::HasSentNothing() {
+    if (!SentNothingYet()) return FALSE;
+    if (itsState != kStreamConnected) return TRUE;
+    itsStream->Poll();
+    if (SentNothingYet()) return TRUE;
+    itsMoreInput = TRUE;
+    return FALSE;
+}
+
 UInt32 CStreamConnection::GetTicksConnected() const {
     return itsConnectedTick == 0 ? 0 : XTickCount() - itsConnectedTick;
 }

@@ -141,6 +141,12 @@ public:
     virtual Boolean IsSession() { return FALSE; }
     // The user a session logged in as; empty for a connection that is none.
     virtual void GetSessionUser(unsigned char* user) { user[0] = 0; }
+    // The peer has sent nothing since it connected: the bytes its stream
+    // received, and a look at the stream for bytes that came since the
+    // last poll (any it finds are delivered by the next poll, at once).
+    Boolean HasSentNothing();
+    // The same, from what the stream holds already, without the look.
+    Boolean SentNothingYet() const;
 
     // Queues the characters of a length-prefixed string.
     void WriteStr(const unsigned char* text);

@@ -5,6 +5,7 @@
 
 #include "UServerLog.h"
 #include "CList.h"
+#include "CLoginFailures.h"
 #include "CNodeAddr.h"
 #include "CStream.h"
 #include "CStreamAccessList.h"
@@ -208,8 +209,9 @@ void CStreamServer::Poll() {
         }
     }
 
-    // Refusals counted since the last line, once their minute is over.
-    if (itsRefusedSinceLine > 0 && RTickCount::IsPast(itsNextRefusalLine)) LogRefusal(0);
+    // Those turned away since the last line, once their minute is over.
+    for (TurnedAway* tally : {&itsRefused, &itsLetGo})
+        if (tally->count > 0 && RTickCount::IsPast(tally->nextLine)) LogTurnedAway(*tally, 0);
 
     if (itsUrgentChores->GetNumItems() > 0) {
         for (SInt32 i = 1; i <= itsUrgentChores->GetNumItems(); i++)
@@ -338,8 +340,16 @@ void CStreamServer::ProviderChanged(CCollaborator* aProvider, SInt32 reason, voi
 // Caps
 
 Boolean CStreamServer::TakeClient(CStreamConnection* client) {
-    if (HasRoomFor(client)) return TRUE;
-    LogRefusal(client->GetRemoteAddress());
+    CStreamConnection* replaced = nullptr;
+    if (HasRoomFor(client, &replaced)) {
+        if (replaced != nullptr) {
+            LogTurnedAway(itsLetGo, replaced->GetRemoteAddress());
+            // Reported gone, and removed, at its next poll.
+            replaced->Close();
+        }
+        return TRUE;
+    }
+    LogTurnedAway(itsRefused, client->GetRemoteAddress());
     client->Close();
     // Taken and gone in one: its listener is replaced, and it is removed
     // in this poll.
@@ -353,16 +363,35 @@ static Boolean IsOtherClient(CStreamConnection* c, CStreamConnection* client) {
     return c != client && c->WasAccepted() && c->GetStreamState() != kStreamDisconnected;
 }
 
-Boolean CStreamServer::HasRoomFor(CStreamConnection* client) {
-    UInt32 address = client->GetRemoteAddress();
-    SInt32 taken = 0, held = 0;
+// An address that logged in rightly before, by the failure record.
+static Boolean LoggedInBefore(UInt32 address) {
+    return gLoginFailures != nullptr && gLoginFailures->LoggedInBefore(address);
+}
+
+Boolean CStreamServer::HasRoomFor(CStreamConnection* client, CStreamConnection** replaced) {
+    *replaced = nullptr;
+    std::vector<RStreamPlaces::Client> others;
+    std::vector<CStreamConnection*> holders;
     for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
         auto* c = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
         if (!IsOtherClient(c, client) || c->IsSession()) continue;
-        taken++;
-        if (c->GetRemoteAddress() == address) held++;
+        const UInt32 address = c->GetRemoteAddress();
+        others.push_back({address, c->GetTicksConnected(), LoggedInBefore(address), c->SentNothingYet()});
+        holders.push_back(c);
     }
-    return RStreamPlaces(itsMostClients, itsMostClientsPerAddress).Admits(taken, held);
+    const RStreamPlaces places(itsMostClients, itsMostClientsPerAddress);
+    const UInt32 address = client->GetRemoteAddress();
+    const Boolean known = LoggedInBefore(address);
+    for (;;) {
+        RStreamPlaces::Verdict verdict = places.Place(others, address, known);
+        if (!verdict.admitted || verdict.replaced == RStreamPlaces::kNone) return verdict.admitted;
+        // Its first bytes may have come since its last poll.
+        if (holders[verdict.replaced]->HasSentNothing()) {
+            *replaced = holders[verdict.replaced];
+            return TRUE;
+        }
+        others[verdict.replaced].silent = FALSE;
+    }
 }
 
 Boolean CStreamServer::HasRoomForSession(CStreamConnection* client, const unsigned char* user, Boolean administrator) {
@@ -391,20 +420,27 @@ SInt32 CStreamServer::CountClients(UInt32 address) {
     return count;
 }
 
-void CStreamServer::LogRefusal(UInt32 address) {
-    // A flood of clients must not become a flood of lines: the first
-    // refusal is told at once, the others once a minute as a count.
+void CStreamServer::LogTurnedAway(TurnedAway& tally, UInt32 address) {
+    // A flood of clients must not become a flood of lines: the first is
+    // told at once, the others once a minute as a count.
     if (address != 0) {
-        itsRefusedSinceLine++;
-        itsLastRefusedAddress = address;
-        if (!RTickCount::IsPast(itsNextRefusalLine)) return;
+        tally.count++;
+        tally.last = address;
+        if (!RTickCount::IsPast(tally.nextLine)) return;
     }
     Str255 from;
-    CNodeAddr::IP2String(itsLastRefusedAddress, from);
-    UServerLog::Printf("****"_p, "The %#s server on port %u refused %ld client(s): too many connections (the last from %#s).",
-                       itsServerKind[0] != 0 ? itsServerKind : "tcp"_p, UInt32(itsPort), itsRefusedSinceLine, from);
-    itsRefusedSinceLine = 0;
-    itsNextRefusalLine = XTickCount() + kRefusalLineTicks;
+    CNodeAddr::IP2String(tally.last, from);
+    const unsigned char* kind = itsServerKind[0] != 0 ? itsServerKind : "tcp"_p;
+    if (&tally == &itsRefused)
+        UServerLog::Printf("****"_p, "The %#s server on port %u refused %ld client(s): too many connections (the last from %#s).",
+                           kind, UInt32(itsPort), tally.count, from);
+    else
+        UServerLog::Printf("****"_p,
+                           "The %#s server on port %u let %ld silent client(s) go to make room for others (the last "
+                           "from %#s).",
+                           kind, UInt32(itsPort), tally.count, from);
+    tally.count = 0;
+    tally.nextLine = XTickCount() + kRefusalLineTicks;
 }
 
 // ---------------------------------------------------------------------------

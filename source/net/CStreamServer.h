@@ -27,13 +27,16 @@
 //
 // Places: the accepted clients that are no logged-in session share
 // GetMostClients places, at most GetMostClientsPerAddress from one address
-// (defaults 256 and 32), and the last quarter of the places goes only to
-// an address that holds none (RStreamPlaces): addresses that fill their
-// share, however many, leave room for a newcomer. A client beyond them is
-// closed as it is accepted, before a byte of it is read or any hook hears
-// of it; the refusals are an event line at most once a minute, with their
-// count. Sessions (remote access and telnet) are counted apart, at their
-// log-in, against the most connections (HasRoomForSession).
+// (defaults 256 and 32), half from one network (/24), an eighth kept for
+// addresses that logged in rightly before (gLoginFailures), and the last
+// quarter only for a network that holds none (RStreamPlaces). A client
+// beyond them is closed as it is accepted, before a byte of it is read or
+// any hook hears of it, unless it takes the place of a silent client
+// (one that has sent nothing, asked of its stream once more first): that
+// one is closed and reported gone at the next poll. Refusals and silent
+// clients let go are each an event line at most once a minute, with
+// their count. Sessions (remote access and telnet) are counted apart, at
+// their log-in, against the most connections (HasRoomForSession).
 //
 // When the listening port cannot accept for want of descriptors or memory
 // (EMFILE, ENFILE, ENOBUFS, ENOMEM), the server stops accepting for a
@@ -126,12 +129,14 @@ public:
     // A new, uninitialised connection of the server's own class.
     virtual CStreamConnection* AllocStreamConnection();
 
-    // A listening connection was just handed a client: true keeps it; false
-    // closes it at once (it is removed in this poll, no hook hears of it).
+    // A listening connection was just handed a client: true keeps it (and
+    // closes the silent client whose place it takes, if any); false closes
+    // it at once (it is removed in this poll, no hook hears of it).
     Boolean TakeClient(CStreamConnection* client);
     // The places for a client just accepted (the others' count, not its
-    // own): see the class comment.
-    Boolean HasRoomFor(CStreamConnection* client);
+    // own): see the class comment. *replaced: the client whose place it
+    // takes, else NULL.
+    Boolean HasRoomFor(CStreamConnection* client, CStreamConnection** replaced);
     // Before a client's credentials are looked at: whether it may log in
     // as `user` (an administrator or not) beside the sessions the server
     // holds, by RStreamPlaces::AdmitsSession over the most connections.
@@ -196,7 +201,16 @@ protected:
     // After a round of polls: the disconnected removed, the listeners used
     // replaced.
     void EndRound();
-    void LogRefusal(UInt32 address);
+    // Clients turned away since their last line: refused, or let go for
+    // another.
+    struct TurnedAway {
+        SInt32 count = 0;
+        UInt32 last = 0;
+        // 0, never set, is past: the first is told at once.
+        UInt32 nextLine = 0;
+    };
+    // One more from the address (0: none, the line of those counted).
+    void LogTurnedAway(TurnedAway& tally, UInt32 address);
     void ForgetPausedListener();
 
     Str255 itsServerKind = {0};
@@ -220,10 +234,8 @@ protected:
     UInt32 itsAcceptPauseEnd = 0;
     // An episode of failed accepts was logged and has not ended.
     Boolean itsAcceptFailing = FALSE;
-    SInt32 itsRefusedSinceLine = 0;
-    UInt32 itsLastRefusedAddress = 0;
-    // 0, never set, is past: the first refusal is told at once.
-    UInt32 itsNextRefusalLine = 0;
+    TurnedAway itsRefused;
+    TurnedAway itsLetGo;
 };
 
 // The telnet server as the layers below it see it (the web pages' and the

@@ -1,11 +1,62 @@
 #include "RStreamPlaces.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 Boolean RStreamPlaces::Admits(SInt32 taken, SInt32 held) const {
     if (taken >= itsMost || held >= itsPerHolder) return FALSE;
     // The reserve is for newcomers only.
     return held == 0 || taken < itsMost - GetReserve();
+}
+
+RStreamPlaces::Verdict RStreamPlaces::Place(const std::vector<Client>& others, UInt32 address, Boolean known) const {
+    const UInt32 block = BlockOf(address);
+    SInt32 taken = 0, strangers = 0;
+    std::unordered_map<UInt32, SInt32> byAddress, byBlock;
+    for (const Client& c : others) {
+        taken++;
+        if (!c.known) strangers++;
+        byAddress[c.address]++;
+        byBlock[BlockOf(c.address)]++;
+    }
+    const SInt32 heldByAddress = byAddress.count(address) ? byAddress[address] : 0;
+    const SInt32 heldByBlock = byBlock.count(block) ? byBlock[block] : 0;
+    Verdict verdict;
+    if (heldByAddress >= itsPerHolder) return verdict;
+
+    // A stranger counts among the strangers, who leave the kept places free.
+    const SInt32 limit = known ? itsMost : itsMost - GetKept();
+    const SInt32 count = known ? taken : strangers;
+    if (taken < itsMost && count < limit && heldByBlock < GetPerBlock() &&
+        (known || heldByBlock == 0 || count < limit - GetReserve())) {
+        verdict.admitted = TRUE;
+        return verdict;
+    }
+
+    // No room: a network, or else an address of its network, that holds
+    // none takes a silent client's place from the one that holds the most.
+    Boolean inBlock;
+    if (heldByBlock == 0)
+        inBlock = FALSE;
+    else if (heldByAddress == 0)
+        inBlock = TRUE;
+    else
+        return verdict;
+    SInt32 mostHeld = 1;
+    for (size_t i = 0; i < others.size(); i++) {
+        const Client& c = others[i];
+        if (!c.silent || (c.known && !known)) continue;
+        if (inBlock && BlockOf(c.address) != block) continue;
+        const SInt32 held = inBlock ? byAddress[c.address] : byBlock[BlockOf(c.address)];
+        if (held < 2) continue;
+        if (verdict.replaced == kNone || held > mostHeld ||
+            (held == mostHeld && c.ticks > others[verdict.replaced].ticks)) {
+            verdict.replaced = i;
+            mostHeld = held;
+        }
+    }
+    verdict.admitted = verdict.replaced != kNone;
+    return verdict;
 }
 
 SInt32 RStreamPlaces::SessionShare(SInt32 most) { return std::max<SInt32>(1, most / 2); }

@@ -1,8 +1,9 @@
 // The stream server's caps against plain loopback clients from addresses of
-// 127/8: how many clients it holds in all and from one address, what
-// becomes of one beyond them (closed unheard, one event line a minute),
-// and a listening port that runs out of descriptors (a pause, not a spin,
-// and one line an episode).
+// 127/8: how many clients it holds in all, from one address and from one
+// network, the places kept for addresses that logged in before, what
+// becomes of one beyond them (closed unheard, one event line a minute, or
+// in the place of a silent client), and a listening port that runs out of
+// descriptors (a pause, not a spin, and one line an episode).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -18,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "CLoginFailures.h"
 #include "CStreamAccessList.h"
 #include "CStreamConnection.h"
 #include "CStreamServer.h"
+#include "RStreamPlaces.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
@@ -77,12 +80,14 @@ struct CapFixture {
         for (int fd : clients) close(fd);
         server->Dispose();
     }
-    // A client from 127.0.0.n, connected (the kernel completes it).
-    int ConnectFrom(int n) {
+    // A client from 127.0.n.1, an address of a network of its own,
+    // connected (the kernel completes it).
+    int ConnectFrom(int n) { return ConnectFromAddress(0x7F000001u + (UInt32(n) << 8)); }
+    int ConnectFromAddress(UInt32 address) {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in from{};
         from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(0x7F000000u + UInt32(n));
+        from.sin_addr.s_addr = htonl(address);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
@@ -122,12 +127,14 @@ bool ClosedByServer(int fd) {
 }
 
 // A client connects and the server takes or refuses it; true when kept.
-bool Offer(CapFixture& f, int source) {
+bool OfferFrom(CapFixture& f, UInt32 address) {
     SInt32 before = f.server->CountClients();
-    int fd = f.ConnectFrom(source);
-    EXPECT_TRUE(f.PollUntil([&] { return f.server->CountClients() > before || ClosedByServer(fd); }));
-    return f.server->CountClients() > before;
+    SInt32 accepted = f.server->itsAccepted;
+    int fd = f.ConnectFromAddress(address);
+    EXPECT_TRUE(f.PollUntil([&] { return f.server->itsAccepted > accepted || ClosedByServer(fd); }));
+    return f.server->itsAccepted > accepted && f.server->CountClients() >= before;
 }
+bool Offer(CapFixture& f, int source) { return OfferFrom(f, 0x7F000001u + (UInt32(source) << 8)); }
 
 }  // namespace
 
@@ -140,7 +147,7 @@ TEST(StreamServerCaps, ClientsBeyondTheCapsAreClosedUnheard) {
     } cases[] = {
         {"from one address", 10, 2, {2, 2, 2, 3, 3, 2}, {true, true, false, true, true, false}},
         {"in all", 3, 3, {2, 3, 4, 5, 2}, {true, true, true, false, false}},
-        {"both", 4, 2, {2, 2, 2, 3, 4, 5}, {true, true, false, true, true, false}},
+        {"both", 4, 2, {2, 2, 2, 3, 4, 3}, {true, true, false, true, true, false}},
     };
     for (const Case& c : cases) {
         tqtest::FakeTicks ticks(500);
@@ -164,16 +171,16 @@ TEST(StreamServerCaps, ClientsBeyondTheCapsAreClosedUnheard) {
         std::string port = std::to_string(f.port);
         EXPECT_EQ(f.LinesWith("refused"),
                   std::vector<std::string>{"****|The tcp server on port " + port +
-                                           " refused 1 client(s): too many connections (the last from 127.0.0." +
-                                           std::to_string(firstRefused) + ")."})
+                                           " refused 1 client(s): too many connections (the last from 127.0." +
+                                           std::to_string(firstRefused) + ".1)."})
             << c.name;
         ticks.Set(CStreamServer::kRefusalLineTicks + 1);
         f.server->Poll();
         std::vector<std::string> told = f.LinesWith("refused");
         ASSERT_EQ(told.size(), 2u) << c.name;
         EXPECT_EQ(told[1], "****|The tcp server on port " + port + " refused " + std::to_string(refused - 1) +
-                               " client(s): too many connections (the last from 127.0.0." +
-                               std::to_string(lastRefused) + ").")
+                               " client(s): too many connections (the last from 127.0." +
+                               std::to_string(lastRefused) + ".1).")
             << c.name;
     }
 }
@@ -186,7 +193,7 @@ TEST(StreamServerCaps, AClientGonePassesItsPlaceOn) {
     EXPECT_TRUE(Offer(f, 3));
     close(first);
     f.clients.erase(f.clients.begin());
-    ASSERT_TRUE(f.PollUntil([&] { return f.server->CountClients(0x7F000002) == 0; }));
+    ASSERT_TRUE(f.PollUntil([&] { return f.server->CountClients(0x7F000201) == 0; }));
     EXPECT_TRUE(Offer(f, 2));
 }
 
@@ -256,12 +263,14 @@ TEST(StreamServerCaps, AListenerOutOfDescriptorsPausesAndLogsOnceAnEpisode) {
 // eleventh, and the refused ones are closed unheard as before.
 TEST(StreamServerCaps, TenAddressesHoldingTheirShareLeaveAnEleventhAPlace) {
     CapFixture f(CStreamServer::kDefaultMostClients, CStreamServer::kDefaultMostClientsPerAddress);
+    const RStreamPlaces places(CStreamServer::kDefaultMostClients, CStreamServer::kDefaultMostClientsPerAddress);
     SInt32 kept = 0;
     for (int source = 2; source <= 11; source++)
         for (int i = 0; i <= CStreamServer::kDefaultMostClientsPerAddress; i++) kept += Offer(f, source) ? 1 : 0;
-    // Six addresses fill three quarters of the places; the four after
-    // them get one of the reserve each, as newcomers.
-    EXPECT_EQ(kept, CStreamServer::kDefaultMostClients * 3 / 4 + 4);
+    // Five addresses (of networks of their own) fill the strangers' places
+    // up to the reserve; the five after them get one of it each, as
+    // newcomers.
+    EXPECT_EQ(kept, places.GetMost() - places.GetKept() - places.GetReserve() + 5);
     EXPECT_EQ(f.server->itsAccepted, kept);
     EXPECT_TRUE(Offer(f, 12));
     EXPECT_TRUE(Offer(f, 13));
@@ -318,4 +327,79 @@ TEST(StreamServerCaps, APollTakesAQueuedCrowdInUpToItsBound) {
     f.server->Poll();
     EXPECT_EQ(closed(), crowd - 1);
     EXPECT_EQ(f.server->CountClients(), 1);
+}
+
+// Forty addresses of one /24, each asking for its four places, used to
+// take all 32 of remote access's and telnet's: now their network holds
+// half at most, without a place taken from another, and a client of
+// another network is kept.
+TEST(StreamServerCaps, ACrowdOfOneNetworkHoldsHalfThePlacesAndAnotherNetworkIsServed) {
+    CapFixture f(CStreamServer::kMostWaiting, CStreamServer::kMostWaitingPerAddress);
+    SInt32 kept = 0;
+    for (int turn = 0; turn < 2; turn++)
+        for (UInt32 host = 1; host <= 40; host++) kept += OfferFrom(f, 0x7F000100u + host) ? 1 : 0;
+    EXPECT_EQ(kept, CStreamServer::kMostWaiting / 2);
+    EXPECT_TRUE(OfferFrom(f, 0x7F000201u));
+    EXPECT_TRUE(OfferFrom(f, 0x7F000202u));
+    EXPECT_EQ(f.server->CountClients(), CStreamServer::kMostWaiting / 2 + 2);
+    EXPECT_EQ(f.server->itsDisconnected, 0);
+}
+
+// Places full: a client of a network that holds none takes the place of
+// the oldest silent client of the network that holds the most, which the
+// server closes; one that has spoken keeps its place. An address that
+// logged in rightly before has the places kept for it.
+TEST(StreamServerCaps, ANewcomerTakesThePlaceOfTheOldestSilentClientAndKnownAddressesHaveTheirOwn) {
+    tqtest::FakeTicks ticks(100);
+    CLoginFailures::MakeGlobal();
+    struct Forget {
+        ~Forget() { CLoginFailures::DisposeGlobal(); }
+    } forget;
+    // Eight places, four an address and a network, one kept, the last two
+    // of the strangers' seven for networks that hold none.
+    CapFixture f(8, 4);
+    std::vector<int> crowd;
+    for (int i = 0; i < 4; i++) {
+        crowd.push_back(f.ConnectFromAddress(0x7F000101u));
+        ASSERT_TRUE(f.PollUntil([&] { return f.server->CountClients() == i + 1; }));
+        ticks.Set(UInt64(10 * (i + 1)));
+    }
+    EXPECT_TRUE(Offer(f, 2));
+    EXPECT_TRUE(Offer(f, 3));
+    EXPECT_TRUE(Offer(f, 4));
+    EXPECT_EQ(f.server->CountClients(), 7);
+    // The oldest has spoken: not a silent client.
+    SessionConnection* oldest = f.ServerSide(crowd[0]);
+    ASSERT_NE(oldest, nullptr);
+    EXPECT_TRUE(oldest->HasSentNothing());
+    ASSERT_EQ(send(crowd[0], "x", 1, 0), 1);
+    ASSERT_TRUE(f.PollUntil([&] { return !oldest->HasSentNothing(); }));
+
+    EXPECT_TRUE(Offer(f, 5));
+    ASSERT_TRUE(f.PollUntil([&] { return ClosedByServer(crowd[1]); }));
+    EXPECT_FALSE(ClosedByServer(crowd[0]));
+    EXPECT_FALSE(ClosedByServer(crowd[2]));
+    ASSERT_TRUE(f.PollUntil([&] { return f.server->itsDisconnected == 1; }));
+    EXPECT_EQ(f.server->CountClients(), 7);
+    EXPECT_EQ(f.LinesWith("silent client"),
+              std::vector<std::string>{"****|The tcp server on port " + std::to_string(f.port) +
+                                       " let 1 silent client(s) go to make room for others (the last from "
+                                       "127.0.1.1)."});
+
+    // The kept place: a stranger cannot have it, an address that logged
+    // in before can.
+    gLoginFailures->NoteSuccess(0x7F000601u);
+    EXPECT_TRUE(Offer(f, 6));
+    EXPECT_EQ(f.server->CountClients(), 8);
+    EXPECT_EQ(f.server->itsDisconnected, 1);
+    // Full: network 1 holds three, of which the oldest silent one goes.
+    EXPECT_TRUE(Offer(f, 7));
+    ASSERT_TRUE(f.PollUntil([&] { return ClosedByServer(crowd[2]); }));
+    EXPECT_FALSE(ClosedByServer(crowd[0]));
+    EXPECT_TRUE(Offer(f, 8));
+    ASSERT_TRUE(f.PollUntil([&] { return ClosedByServer(crowd[3]); }));
+    // Every network holds one place now: none is taken from another.
+    EXPECT_FALSE(Offer(f, 9));
+    EXPECT_FALSE(ClosedByServer(crowd[0]));
+    EXPECT_EQ(f.server->CountClients(), 8);
 }

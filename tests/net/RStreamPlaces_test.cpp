@@ -1,13 +1,74 @@
-// The rule by which the stream servers share their places: by address for
-// clients not logged in, by user and address for sessions, with the
-// reserve for newcomers and the place kept for an administrator.
+// The rule by which the stream servers share their places: by address and
+// network for clients not logged in, with the places kept for addresses
+// that logged in before and the silent clients newcomers replace; by user
+// and address for sessions, with the place kept for an administrator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "RStreamPlaces.h"
 
 namespace {
+
+constexpr UInt32 Net(UInt32 a, UInt32 b, UInt32 host) { return 0x7F000000u | (a << 16) | (b << 8) | host; }
+
+// Some clients that hold places: `count` from the address, each `age`
+// ticks old (the first one oldest), silent or not, known or not.
+struct Holding {
+    UInt32 address;
+    int count;
+    UInt32 age = 100;
+    bool silent = true;
+    bool known = false;
+};
+
+std::vector<RStreamPlaces::Client> Holders(const std::vector<Holding>& holdings) {
+    std::vector<RStreamPlaces::Client> clients;
+    for (const Holding& h : holdings)
+        for (int i = 0; i < h.count; i++)
+            clients.push_back({h.address, h.age + UInt32(h.count - i), h.known, h.silent});
+    return clients;
+}
+
+// Addresses that each want `want` places, asking in turn, one place each
+// at a time, until a whole turn changes nothing (a client replaced asks
+// again); the places they end with, and how many were replaced on the way.
+struct Crowd {
+    std::vector<RStreamPlaces::Client> held;
+    SInt32 replaced = 0;
+    bool settled = false;
+};
+
+Crowd Fill(const RStreamPlaces& places, const std::vector<UInt32>& addresses, int want) {
+    Crowd crowd;
+    for (int turn = 0; turn < 10000 && !crowd.settled; turn++) {
+        crowd.settled = true;
+        for (RStreamPlaces::Client& c : crowd.held) c.ticks++;
+        for (UInt32 address : addresses) {
+            if (std::count_if(crowd.held.begin(), crowd.held.end(),
+                              [&](const RStreamPlaces::Client& c) { return c.address == address; }) >= want)
+                continue;
+            RStreamPlaces::Verdict v = places.Place(crowd.held, address, FALSE);
+            if (!v.admitted) continue;
+            crowd.settled = false;
+            if (v.replaced != RStreamPlaces::kNone) {
+                crowd.held.erase(crowd.held.begin() + ptrdiff_t(v.replaced));
+                crowd.replaced++;
+            }
+            crowd.held.push_back({address, 0, FALSE, TRUE});
+        }
+    }
+    return crowd;
+}
+
+SInt32 HeldByBlock(const std::vector<RStreamPlaces::Client>& held, UInt32 address) {
+    return SInt32(std::count_if(held.begin(), held.end(), [&](const RStreamPlaces::Client& c) {
+        return RStreamPlaces::BlockOf(c.address) == RStreamPlaces::BlockOf(address);
+    }));
+}
 
 // Holders that each ask, in turn, for one more place until none of them
 // gets one: how many places each ends with.
@@ -110,4 +171,131 @@ TEST(RStreamPlaces, SessionsKeepAPlaceForAnAdministratorAndShareTheRestByUserAnd
         EXPECT_EQ(RStreamPlaces::AdmitsSession(c.most, c.held, c.administrator), c.admitted) << c.name;
     EXPECT_EQ(RStreamPlaces::SessionShare(10), 5);
     EXPECT_EQ(RStreamPlaces::SessionShare(1), 1);
+}
+
+// Remote access's and telnet's places (32, four an address): a network
+// holds sixteen at most, four are kept for addresses that logged in
+// before, and the strangers of networks that hold some stop at twenty.
+TEST(RStreamPlaces, ANetworkIsBoundedAsAnAddressIsAndPlacesAreKeptForKnownAddresses) {
+    const RStreamPlaces places(32, 4);
+    EXPECT_EQ(places.GetPerBlock(), 16);
+    EXPECT_EQ(places.GetKept(), 4);
+    const UInt32 a = Net(0, 1, 0), b = Net(0, 2, 0), c = Net(0, 3, 0);
+    // Sixteen of network a from four addresses, four of b.
+    const std::vector<Holding> full = {{a + 1, 4}, {a + 2, 4}, {a + 3, 4}, {a + 4, 4}};
+    std::vector<Holding> twenty = full;
+    twenty.push_back({b + 1, 4});
+    // Twenty-eight strangers: twenty and eight networks of one.
+    std::vector<Holding> strangers = twenty;
+    for (UInt32 n = 10; n < 18; n++) strangers.push_back({Net(0, n, 1), 1});
+    std::vector<Holding> all = strangers;
+    all.push_back({Net(0, 30, 1), 4, 100, true, true});
+    struct Case {
+        const char* name;
+        std::vector<Holding> others;
+        UInt32 address;
+        bool known, admitted;
+    } cases[] = {
+        {"a network's sixteenth", {{a + 1, 4}, {a + 2, 4}, {a + 3, 4}, {a + 4, 3}}, a + 5, false, true},
+        {"its seventeenth, from an address that holds some", {{a + 1, 4}, {a + 2, 4}, {a + 3, 4}, {a + 4, 3}, {a + 5, 1}},
+         a + 4, false, false},
+        {"another network beside it", full, b + 1, false, true},
+        {"a stranger of a network that holds some, in the reserve", twenty, b + 2, false, false},
+        {"a stranger of a network that holds none, in the reserve", twenty, c + 1, false, true},
+        {"a known address of a network that holds some, in the reserve", twenty, b + 2, true, true},
+        {"a known address beside twenty-eight strangers", strangers, c + 1, true, true},
+        {"four known beside twenty-eight strangers: full", all, Net(0, 31, 1), true, false},
+        {"an address at its cap, known", {{a + 1, 4, 100, true, true}}, a + 1, true, false},
+    };
+    for (const Case& k : cases) {
+        // Nobody here is silent: no place is taken from another.
+        std::vector<Holding> others = k.others;
+        for (Holding& h : others) h.silent = false;
+        RStreamPlaces::Verdict v = places.Place(Holders(others), k.address, k.known);
+        EXPECT_EQ(v.admitted, k.admitted) << k.name;
+        EXPECT_EQ(v.replaced, RStreamPlaces::kNone) << k.name;
+    }
+}
+
+// With no room, a network that holds none takes the place of the oldest
+// silent client of the network that holds the most; an address that holds
+// none that of the address of its own network that holds the most; and
+// only from one that holds two or more, a stranger only from a stranger.
+TEST(RStreamPlaces, WithNoRoomANewcomerTakesThePlaceOfTheOldestSilentClientOfTheLargestHolder) {
+    const RStreamPlaces places(32, 4);
+    const UInt32 a = Net(0, 1, 0), b = Net(0, 2, 0), c = Net(0, 3, 0);
+    std::vector<Holding> strangers = {{a + 1, 4, 10}, {a + 2, 4, 50}, {a + 3, 4, 30}, {a + 4, 4, 20}, {b + 1, 2, 900},
+                                      {b + 2, 2, 900}};
+    for (UInt32 n = 10; n < 18; n++) strangers.push_back({Net(0, n, 1), 1, 5000});
+    std::vector<Holding> heard = strangers;
+    for (Holding& h : heard) h.silent = h.address == b + 1;
+    std::vector<Holding> withKnown = strangers;
+    withKnown.push_back({Net(0, 30, 1), 4, 9000, true, true});
+    std::vector<Holding> knownHeard = withKnown;
+    for (Holding& h : knownHeard) h.silent = h.known;
+    std::vector<Holding> spoken = {{a + 1, 4, 10}, {a + 2, 4, 50, false}, {a + 3, 4, 30}, {a + 4, 4, 20}};
+    struct Case {
+        const char* name;
+        std::vector<Holding> others;
+        UInt32 address;
+        bool known;
+        int replaced;  // -1: refused
+    } cases[] = {
+        // Network a holds sixteen, of which a+2's first is the oldest.
+        {"another network, all full", strangers, c + 1, false, 4},
+        {"an address of a full network", {{a + 1, 4, 10}, {a + 2, 4, 50}, {a + 3, 4, 30}, {a + 4, 4, 20}}, a + 9, false,
+         4},
+        {"the oldest silent, not one that has spoken", spoken, a + 9, false, 8},
+        {"an address of network b, in the reserve: b's own", strangers, b + 9, false, 16},
+        {"an address of the network, sixteen of one each",
+         {{a + 1, 1}, {a + 2, 1}, {a + 3, 1}, {a + 4, 1}, {a + 5, 1}, {a + 6, 1}, {a + 7, 1}, {a + 8, 1}, {a + 9, 1},
+          {a + 10, 1}, {a + 11, 1}, {a + 12, 1}, {a + 13, 1}, {a + 14, 1}, {a + 15, 1}, {a + 16, 1}},
+         a + 17, false, -1},
+        {"an address that holds some", strangers, a + 1, false, -1},
+        {"only a network of two is silent", heard, c + 1, false, 16},
+        {"a known address at the top replaces a known one", knownHeard, Net(0, 31, 1), true, 28},
+        {"a stranger never replaces a known one", knownHeard, c + 1, false, -1},
+    };
+    for (const Case& k : cases) {
+        RStreamPlaces::Verdict v = places.Place(Holders(k.others), k.address, k.known);
+        EXPECT_EQ(v.admitted, k.replaced >= 0) << k.name;
+        EXPECT_EQ(v.replaced, k.replaced >= 0 ? size_t(k.replaced) : RStreamPlaces::kNone) << k.name;
+    }
+}
+
+// The crowds that filled every place: forty addresses of one /24 (remote
+// access and telnet), three hundred of 150 networks (the web), ten
+// addresses of the newcomer's own network asking for forty each. Taking
+// all they can, replacements included, they settle after a bounded number
+// of replacements, and a client from another network, or from theirs, is
+// served.
+TEST(RStreamPlaces, ACrowdOfAddressesSettlesAndLeavesAnotherClientAPlace) {
+    std::vector<UInt32> oneNetwork, manyNetworks, tenOfOurs;
+    for (UInt32 i = 1; i <= 40; i++) oneNetwork.push_back(Net(0, 1, i));
+    for (UInt32 i = 0; i < 300; i++) manyNetworks.push_back(Net(1, i / 2, 1 + i % 2));
+    for (UInt32 i = 2; i <= 11; i++) tenOfOurs.push_back(Net(0, 0, i));
+    struct Case {
+        const char* name;
+        RStreamPlaces places;
+        std::vector<UInt32> crowd;
+        int want;
+        UInt32 newcomer;
+        bool replaces;
+    } cases[] = {
+        {"forty of one /24, remote", RStreamPlaces(32, 4), oneNetwork, 1, Net(0, 0, 1), false},
+        {"forty of one /24 wanting all", RStreamPlaces(32, 4), oneNetwork, 4, Net(0, 0, 1), false},
+        {"three hundred of 150 /24s, web", RStreamPlaces(256, 32), manyNetworks, 1, Net(0, 0, 1), true},
+        {"ten of the newcomer's /24, web", RStreamPlaces(256, 32), tenOfOurs, 40, Net(0, 0, 1), true},
+        {"ten of the newcomer's /24, remote", RStreamPlaces(32, 4), tenOfOurs, 6, Net(0, 0, 1), true},
+    };
+    for (const Case& k : cases) {
+        Crowd crowd = Fill(k.places, k.crowd, k.want);
+        ASSERT_TRUE(crowd.settled) << k.name;
+        EXPECT_LE(crowd.replaced, k.places.GetMost()) << k.name;
+        for (UInt32 address : k.crowd) EXPECT_LE(HeldByBlock(crowd.held, address), k.places.GetPerBlock()) << k.name;
+        EXPECT_LE(SInt32(crowd.held.size()), k.places.GetMost() - k.places.GetKept()) << k.name;
+        RStreamPlaces::Verdict v = k.places.Place(crowd.held, k.newcomer, FALSE);
+        EXPECT_TRUE(v.admitted) << k.name;
+        EXPECT_EQ(v.replaced != RStreamPlaces::kNone, k.replaces) << k.name;
+    }
 }
