@@ -10,8 +10,9 @@
 // list; a refused client gets only "<KU_goodbye>Access not allowed for
 // <address>.</KU_goodbye>". Clients not yet logged in have places apart
 // from the users: kMostWaiting in all, kMostWaitingPerAddress from one
-// address, the last quarter for addresses that hold none (one beyond is
-// closed as it is accepted, see CStreamServer), each with 10 s to log in.
+// address, shared by network as RStreamPlaces says (one beyond is closed
+// as it is accepted, or takes a silent client's place, see
+// CStreamServer), each with 10 s to log in.
 // The maximum of n (the most clients) counts logged-in sessions only, a
 // user and an address holding at most half of them and one place kept for
 // an administrator (RStreamPlaces): a log-in beyond them gets the goodbye

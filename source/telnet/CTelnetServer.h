@@ -11,10 +11,10 @@
 // Admission, at accept and before a byte is read: the access list; a
 // refused client gets "Telnet access not allowed for <address>.\r\n" and is
 // closed. Clients not yet logged in have places of their own:
-// kMostWaiting in all, kMostWaitingPerAddress from one address, the last
-// quarter for addresses that hold none (one beyond is closed as it is
-// accepted, see CStreamServer), each with 10 s to log in (see
-// CTelnetConnection). The limit (the most clients) counts logged-in
+// kMostWaiting in all, kMostWaitingPerAddress from one address, shared by
+// network as RStreamPlaces says (one beyond is closed as it is accepted,
+// or takes a silent client's place, see CStreamServer), each with 10 s to
+// log in (see CTelnetConnection). The limit (the most clients) counts logged-in
 // sessions only, a user and an address holding at most half of them and
 // one place kept for an administrator (RStreamPlaces): a log-in beyond
 // them, checked before the password is looked at (or as a guest is

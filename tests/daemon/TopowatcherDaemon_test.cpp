@@ -1847,17 +1847,17 @@ protected:
 
     // The daemon as scripts/run starts it (its three servers and the local
     // administrator), in the test's own namespace; the remote-access and
-    // telnet lists let every address of 127.0.0.* in, as a site that
-    // serves a subnet would, and the web list those of `webRule` when one
-    // is given.
-    std::unique_ptr<Daemon> StartAsRun(const char* webRule = nullptr) {
+    // telnet lists let every address of `rule` in (127.0.0.*, as a site
+    // that serves a subnet would), and the web list those of `webRule`
+    // when one is given.
+    std::unique_ptr<Daemon> StartAsRun(const char* webRule = nullptr, const char* rule = "127.0.0.*") {
         if (!EnterOwnNamespace()) return nullptr;
         if (tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), std::to_string(kWebPort), std::to_string(kTarnPort),
                                 std::to_string(kTelnetPort)}) != 0)
             return nullptr;
         WritePrefs(Settings(), [&](CTQPrefs* prefs) {
-            ServeTelnetTo(prefs, kTelnetPort, "127.0.0.*");
-            ServeRemoteTo(prefs, kTarnPort, "127.0.0.*");
+            ServeTelnetTo(prefs, kTelnetPort, rule);
+            ServeRemoteTo(prefs, kTarnPort, rule);
             if (webRule != nullptr)
                 tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList,
                                             {{kAllow, webRule}, {kDeny, "*.*.*.*"}});
@@ -1902,6 +1902,22 @@ protected:
     static size_t Answered(const std::string& report) {
         size_t at = report.find(" answered ");
         return at == std::string::npos ? 0 : size_t(std::stoul(report.substr(at + 10)));
+    }
+    // The local administrator's telnet log-in from 127.0.0.1 (by address):
+    // whether it reached the prompt.
+    static bool AdminTelnet() {
+        std::string out = RunPeer({"/usr/bin/python3", Telnet(), std::to_string(kTelnetPort), "expect:Welcome",
+                                   "expect:> ", "send:quit", "eof"});
+        return !Has(out, "FAILED");
+    }
+    // One silent connection from each of `count` addresses from `first`
+    // on, to each port.
+    static std::vector<tqtest::ClientCrowd::Group> Addresses(const std::vector<UInt16>& ports, UInt32 first,
+                                                              UInt32 count) {
+        std::vector<tqtest::ClientCrowd::Group> groups;
+        for (UInt16 port : ports)
+            for (UInt32 n = 0; n < count; n++) groups.push_back({first + n, port, 1});
+        return groups;
     }
     static std::vector<tqtest::ClientCrowd::Group> TenAddresses(UInt16 port, int each) {
         std::vector<tqtest::ClientCrowd::Group> groups;
@@ -1970,6 +1986,62 @@ TEST_F(DaemonPlaces, TenSilentTelnetConnectionsLeaveAnotherUserAbleToLogIn) {
     tqtest::ClientCrowd::Seen seen = crowd.SeenAt(kTelnetPort);
     EXPECT_GE(CountText(seen.received, "\r\nLog-in time expired.\r\n"), 4u) << seen.received;
     EXPECT_GT(seen.closedUnheard, 0u);
+    console.reset();
+    Stop(*d);
+}
+
+// Forty addresses of one /24 (127.0.1.1 to 127.0.1.40), a silent
+// connection each, opened again as the servers close them, used to take
+// all 32 places of remote access's and telnet's clients not logged in:
+// another client was served 3 of 20 times on remote access, 2 of 20 on
+// telnet. Now their network holds half the places at most, and the
+// administrator from 127.0.0.1 logs in on both.
+TEST_F(DaemonPlaces, FortySilentAddressesOfOneNetworkLeaveAnotherNetworkServedOnRemoteAccessAndTelnet) {
+    std::unique_ptr<Daemon> d = StartAsRun(nullptr, "127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    tqtest::ClientCrowd crowd(Addresses({kTarnPort, kTelnetPort}, k127 + 0x101, 40));
+    // Every address has connected, and the servers have sent forty away.
+    for (UInt16 port : {kTarnPort, kTelnetPort})
+        ASSERT_TRUE(crowd.WaitFor(port, [](const tqtest::ClientCrowd::Seen& s) { return s.opened >= 80; }))
+            << port << ": " << crowd.SeenAt(port).opened << " opened";
+    int remote = 0, telnet = 0;
+    for (int i = 0; i < 20; ++i) {
+        remote += Has(AdminLogIn(), "KR id=1 response=201|Admin\n") ? 1 : 0;
+        telnet += AdminTelnet() ? 1 : 0;
+    }
+    EXPECT_GE(remote, 16);
+    EXPECT_GE(telnet, 16);
+    // The crowd was held off all along, not let go.
+    EXPECT_GT(crowd.SeenAt(kTarnPort).closedUnheard, 40u);
+    EXPECT_GT(crowd.SeenAt(kTelnetPort).closedUnheard, 40u);
+    console.reset();
+    Stop(*d);
+}
+
+// Three hundred addresses of 150 networks (127.1.0.1 and .2 to 127.1.149.1
+// and .2), a silent connection each, opened again as the server closes
+// them, used to take all 256 of the web server's places: another client
+// was served 1 of 20 times. Now the strangers leave the kept places free,
+// the last quarter only goes to networks that hold none, and a client of
+// another network finding them full takes the place of a silent client of
+// a network that holds two.
+TEST_F(DaemonPlaces, ThreeHundredSilentAddressesLeaveTheWebServingAnotherNetwork) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    std::vector<tqtest::ClientCrowd::Group> groups;
+    for (UInt32 network = 0; network < 150; network++)
+        for (UInt32 host = 1; host <= 2; host++) groups.push_back({k127 + 0x10000 + (network << 8) + host, kWebPort, 1});
+    tqtest::ClientCrowd crowd(groups);
+    ASSERT_TRUE(crowd.WaitFor(kWebPort, [](const tqtest::ClientCrowd::Seen& s) { return s.opened >= 400; }))
+        << crowd.SeenAt(kWebPort).opened << " opened";
+    const std::string index = "http://127.0.0.1:" + std::to_string(kWebPort) + "/~guest/!index.html";
+    int served = 0;
+    for (int i = 0; i < 20; ++i)
+        served += tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 '" + index + "'") == "200";
+    EXPECT_GE(served, 16);
+    EXPECT_GT(crowd.SeenAt(kWebPort).closedUnheard, 100u);
     console.reset();
     Stop(*d);
 }
