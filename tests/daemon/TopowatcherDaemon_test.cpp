@@ -2038,12 +2038,18 @@ TEST_F(DaemonPlaces, ThreeHundredSilentAddressesLeaveTheWebServingAnotherNetwork
         << crowd.SeenAt(kWebPort).opened << " opened";
     const std::string index = "http://127.0.0.1:" + std::to_string(kWebPort) + "/~guest/!index.html";
     int served = 0;
+    // A client turned away is a code of 000, not the test's failure.
     for (int i = 0; i < 20; ++i)
-        served += tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 '" + index + "'") == "200";
+        served += tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 '" + index + "' || true") ==
+                  "200";
     EXPECT_GE(served, 16);
     EXPECT_GT(crowd.SeenAt(kWebPort).closedUnheard, 100u);
     console.reset();
     Stop(*d);
+    const std::string events = EventLogText(Settings());
+    EXPECT_TRUE(Has(events, "The web server on port " + std::to_string(kWebPort) +
+                                " let 1 silent client(s) go to make room for others"))
+        << events;
 }
 
 // A read-only user (read access to the sample map, given by the local
