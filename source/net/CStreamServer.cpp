@@ -432,7 +432,9 @@ void CStreamServer::LogTurnedAway(TurnedAway& tally, UInt32 address) {
     CNodeAddr::IP2String(tally.last, from);
     const unsigned char* kind = itsServerKind[0] != 0 ? itsServerKind : "tcp"_p;
     if (&tally == &itsRefused)
-        UServerLog::Printf("****"_p, "The %#s server on port %u refused %ld client(s): too many connections (the last from %#s).",
+        UServerLog::Printf("****"_p,
+                           "The %#s server on port %u refused %ld client(s): too many connections (the last from "
+                           "%#s).",
                            kind, UInt32(itsPort), tally.count, from);
     else
         UServerLog::Printf("****"_p,

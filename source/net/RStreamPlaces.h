@@ -10,10 +10,10 @@
 // address's) from one network block, the /24 of its address (the servers
 // take IPv4 clients only). An eighth of the places (GetKept) is kept for
 // addresses that logged in rightly before (known to the failure record):
-// the others, strangers, hold the rest at most. Of the strangers' places
-// the last quarter of all the places (GetReserve) goes only to a network
-// that holds none: networks that fill their share, however many, leave a
-// newcomer's network room.
+// the others, strangers, hold the rest at most, and the last GetReserve
+// of those (a quarter of all the places) go only to a network that holds
+// none: networks that fill their share, however many, leave a newcomer's
+// network room.
 //
 // A client with no room is refused, unless it holds none: a network that
 // holds none takes the place of the oldest silent client (one that has
