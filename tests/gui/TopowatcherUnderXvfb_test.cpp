@@ -367,25 +367,41 @@ TEST(TopowatcherUnderXvfb, TheProgramServesItsMapPicturesAsTheDaemonDoes) {
         argv.push_back("http://127.0.0.1:" + std::to_string(port) + "/fixture.map/document/_/" + method);
         return tqtest::RunProgram(argv) == 0 ? tqtest::ReadFileBytes(out) : std::string();
     };
-    const std::string picture = get(daemonPort, "*map.png", false);
-    ASSERT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    ASSERT_EQ(get(daemonPort, "*map.png", false).substr(0, 8), "\x89PNG\r\n\x1a\n");
     // The program's server is up once its map is: it answers within the
     // bound.
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (get(guiPort, "*map.png", false).empty() && std::chrono::steady_clock::now() < bound)
         usleep(100000);
+    // Both programs poll the map's devices, each on its own clock: a poll
+    // that changed a status (a link's placeholder goes once its device
+    // answers) shows in one program's pictures before the other's. What is
+    // compared is what both serve once they have come to the same state:
+    // the daemon's replies before and after the program's are the same.
     struct Case {
         const char* method;
         bool cookie;
     };
-    for (const Case& c : {Case{"*map.png", false}, Case{"*MAP.PNG", false}, Case{"*map.jpeg", true}}) {
-        SCOPED_TRACE(c.method);
-        const std::string bytes = get(guiPort, c.method, c.cookie);
-        EXPECT_TRUE(bytes == picture) << bytes.size() << " bytes against the daemon's " << picture.size();
+    const Case cases[] = {{"*map.png", false}, {"*MAP.PNG", false}, {"*map.jpeg", true}};
+    std::string picture, imageMap, guiImageMap, before, after;
+    std::vector<std::string> pictures;
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    do {
+        before = get(daemonPort, "*map.png", false) + get(daemonPort, "*imagemap.html", false);
+        pictures.clear();
+        for (const Case& c : cases) pictures.push_back(get(guiPort, c.method, c.cookie));
+        guiImageMap = get(guiPort, "*imagemap.html", false);
+        picture = get(daemonPort, "*map.png", false);
+        imageMap = get(daemonPort, "*imagemap.html", false);
+        after = picture + imageMap;
+    } while ((before != after || pictures != std::vector<std::string>(3, picture) || guiImageMap != imageMap) &&
+             std::chrono::steady_clock::now() < settled);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].method);
+        EXPECT_TRUE(pictures[i] == picture) << pictures[i].size() << " bytes against the daemon's " << picture.size();
     }
-    const std::string imageMap = get(daemonPort, "*imagemap.html", false);
     EXPECT_NE(imageMap.find("<AREA SHAPE=RECT"), std::string::npos) << imageMap;
-    EXPECT_EQ(get(guiPort, "*imagemap.html", false), imageMap);
+    EXPECT_EQ(guiImageMap, imageMap);
 
     const std::string xml = get(guiPort, "*map.xml", false);
     const std::string declaration = "<?xml version='1.0' encoding='iso-8859-1' ?>";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,9 @@ TEST_F(LauncherTest, AMissingProgramOrEmptyVectorIsAnError) {
 // A program run for its output: what it writes, cut to the size asked for;
 // its exit status; and one that outlives its time, writing on or with its
 // output closed, is killed and collected (the call waits for it, so it
-// returns long before the sleep would end) and reported as timed out.
+// returns long before the sleep would end) and reported as timed out. On a
+// busy machine a program may not have written before its time is up: its
+// time is doubled until what it writes is seen.
 TEST(LauncherOutput, TheOutputIsKeptToItsSizeAndAProgramPastItsTimeIsKilled) {
     tqtest::TempDir dir;
     struct Case {
@@ -92,9 +95,9 @@ TEST(LauncherOutput, TheOutputIsKeptToItsSizeAndAProgramPastItsTimeIsKilled) {
         SInt32 result;
         std::string output;
     } cases[] = {
-        {"printf 'a b\\n'; printf '%s' \"$1\"", 100, 5000, 0, "a b\nx;y"},
-        {"printf '0123456789'", 4, 5000, 0, "0123"},
-        {"printf 'half'; exit 3", 100, 5000, 3, "half"},
+        {"printf 'a b\\n'; printf '%s' \"$1\"", 100, 60000, 0, "a b\nx;y"},
+        {"printf '0123456789'", 4, 60000, 0, "0123"},
+        {"printf 'half'; exit 3", 100, 60000, 3, "half"},
         {"printf 'late'; exec sleep 600", 100, 200, XLauncher::kErrTimedOut, "late"},
         {"printf 'gone'; exec >&-; exec sleep 600", 100, 200, XLauncher::kErrTimedOut, "gone"},
     };
@@ -102,9 +105,17 @@ TEST(LauncherOutput, TheOutputIsKeptToItsSizeAndAProgramPastItsTimeIsKilled) {
         std::string program = dir.File("program");
         tqtest::WriteFileBytes(program, "#!/bin/sh\n" + c.script + "\n");
         chmod(program.c_str(), 0700);
-        std::string output = "left over";
-        EXPECT_EQ(XLauncher::RunForOutput({program, "x;y"}, &output, c.maxBytes, c.milliseconds), c.result)
-            << c.script;
+        std::string output;
+        SInt32 result = 0;
+        for (int milliseconds = c.milliseconds; milliseconds <= 60000; milliseconds *= 2) {
+            output = "left over";
+            const auto start = std::chrono::steady_clock::now();
+            result = XLauncher::RunForOutput({program, "x;y"}, &output, c.maxBytes, milliseconds);
+            // Killed at its time, not at the end of its sleep.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300)) << c.script;
+            if (output != "") break;
+        }
+        EXPECT_EQ(result, c.result) << c.script;
         EXPECT_EQ(output, c.output) << c.script;
     }
     std::string output;

@@ -142,6 +142,16 @@ Boolean WaitForExit(pid_t pid, int* status, int boundSeconds) {
 // ---------------------------------------------------------------- server
 
 XvfbServer::XvfbServer(int width, int height) {
+    // A server can fail to start on a busy machine (its keyboard map is
+    // compiled by a program of its own, which load or a neighbour's server
+    // can make fail): another is started, on the display it picks then.
+    for (int attempt = 0; attempt < 5 && itsDisplay.empty(); ++attempt) {
+        if (attempt > 0) fprintf(stderr, "Xvfb did not start; starting it again\n");
+        Start(width, height);
+    }
+}
+
+void XvfbServer::Start(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0) return;
     // -noreset: a program that ends early leaves the server able to answer
@@ -155,12 +165,20 @@ XvfbServer::XvfbServer(int width, int height) {
         command.Exec();
     }
     close(fds[1]);
-    // The server writes its display number and a newline once it listens.
+    // The server writes its display number and a newline once it listens;
+    // one that fails closes the pipe without it.
     std::string number;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (!number.empty()) itsDisplay = ":" + number;
+    if (!number.empty()) {
+        itsDisplay = ":" + number;
+    } else if (itsPid > 0) {
+        kill(itsPid, SIGTERM);
+        int status;
+        waitpid(itsPid, &status, 0);
+        itsPid = -1;
+    }
 }
 
 XvfbServer::~XvfbServer() {

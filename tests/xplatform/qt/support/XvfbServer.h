@@ -3,10 +3,11 @@
 // compare), and a reader of the program's inspector file.
 //
 // The server is Xvfb on a display it picks itself (-displayfd), stopped by
-// its pid when the object goes; Display() is empty when it could not
-// start. Programs started by Launch run on it with Qt's X platform, fixed
-// scaling and the suite's LeakSanitizer suppressions file; the caller
-// waits for them. Tools run without a shell, with DISPLAY set to the
+// its pid when the object goes; one that fails to start is started again,
+// and Display() is empty when it could not start after a few tries.
+// Programs started by Launch run on it with Qt's X platform, fixed scaling
+// and the suite's LeakSanitizer suppressions file; the caller waits for
+// them. Tools run without a shell, with DISPLAY set to the
 // server's; a tool that cannot run answers status 127.
 //
 // The inspector reader never sleeps for a fixed time: it waits for the
@@ -77,6 +78,8 @@ public:
     Boolean Photograph(const std::string& windowId, const std::string& path) const;
 
 private:
+    void Start(int width, int height);
+
     pid_t itsPid = -1;
     std::string itsDisplay;
 };
