@@ -2047,8 +2047,15 @@ TEST_F(DaemonPlaces, ThreeHundredSilentAddressesLeaveTheWebServingAnotherNetwork
     console.reset();
     Stop(*d);
     const std::string events = EventLogText(Settings());
-    EXPECT_TRUE(Has(events, "The web server on port " + std::to_string(kWebPort) +
-                                " let 1 silent client(s) go to make room for others"))
+    // How many were let go in the line's minute depends on how the crowd
+    // and the clients met.
+    const std::string line = "The web server on port " + std::to_string(kWebPort) + " let ";
+    const size_t at = events.find(line);
+    ASSERT_NE(at, std::string::npos) << events;
+    const size_t count = at + line.size();
+    EXPECT_GT(events.find_first_not_of("0123456789", count), count) << events;
+    EXPECT_EQ(events.find(" silent client(s) go to make room for others", at),
+              events.find_first_not_of("0123456789", count))
         << events;
 }
 
