@@ -113,6 +113,7 @@ SInt32 CInternet::ReceiveTrap(CNodeAddr* addr, CSocket* sock) { return itsRouter
 SInt32 CInternet::ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock) {
     return itsRouters->ReceiveTrapByAddress(addr, sock);
 }
+Boolean CInternet::HasDeviceAt(CNodeAddr* addr) { return itsRouters->HasDeviceAt(addr); }
 
 // ---------------------------------------------------------------------------
 // Walks and look-ups

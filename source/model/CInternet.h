@@ -122,6 +122,8 @@ public:
     virtual SInt32 ReceiveTCPStatus(CNodeAddr* addr, TCPProbeInfo* info);
     virtual SInt32 ReceiveTrap(CNodeAddr* addr, CSocket* sock);
     virtual SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock);
+    // Whether one of the two would find a device for addr.
+    virtual Boolean HasDeviceAt(CNodeAddr* addr);
 
     // Puts one question to every map that depends on `dispatcher`, in the
     // order they registered, whatever an earlier map answered, and adds up

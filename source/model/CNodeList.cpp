@@ -317,6 +317,17 @@ SInt32 CNodeList::ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock) {
     return accepted;
 }
 
+Boolean CNodeList::HasDeviceAt(CNodeAddr* addr) {
+    XAssertText(addr, "addr");
+    auto isDevice = [](CNode* node, void*) { return Boolean(AsRouter(node) != nullptr); };
+    if (OfferToAddress(addr, isDevice, nullptr) > 0) return TRUE;
+    for (LListIter it(itsNodes); !it.AtEnd(); it.Advance()) {
+        CRouter* router = AsRouter(it.Item());
+        if (router && router->HasAddress(addr)) return TRUE;
+    }
+    return FALSE;
+}
+
 // ---------------------------------------------------------------------------
 // The identifier index
 

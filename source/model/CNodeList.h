@@ -92,6 +92,9 @@ public:
     // Every device whose own or interface address is addr (a walk of the
     // whole list); the number that accepted.
     SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock);
+    // Whether ReceiveTrap or ReceiveTrapByAddress would find a device (a
+    // router, which takes every trap) for addr.
+    Boolean HasDeviceAt(CNodeAddr* addr);
 
     void DoForNodes1(CObjectFunc1 fn, void* arg);
     CNode* FindNode1(CObjectTest1 fn, void* arg);

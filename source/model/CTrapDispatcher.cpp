@@ -179,22 +179,41 @@ void CTrapDispatcher::HandlePacket(CSocket* sock) {
         return;
     }
     ++itsTotals.traps;
-    // Limited by the datagram's real source: the agent address is free
-    // for any sender to write, so a flood could spread over many of them.
-    // Sources are free to forge too: all of them share one limit as well.
-    const RTrapRateLimit::Verdict verdict = itsLineLimit.Admit(sock->GetSource(), XTickCount());
-    const Boolean logged = verdict == RTrapRateLimit::kAdmitted;
-    if (verdict == RTrapRateLimit::kOverSourceLimit) Count(&IntakeCounts::overLimit, 1);
-    if (verdict == RTrapRateLimit::kOverTotalLimit) Count(&IntakeCounts::overAllLimit, 1);
     // The agent address is the sender's own claim; where the datagram
     // really came from ends the trap's text when the two differ, so a
     // forged or forwarded trap can be told in its event line.
+    const UInt32 source = sock->GetSource(), agentIP = USNMPReader::GetTrapAgentIPAddress();
     SKNodeAddr agent;
-    agent->SetNodeAddr(kIPTransport, USNMPReader::GetTrapAgentIPAddress());
+    agent->SetNodeAddr(kIPTransport, agentIP);
     CNodeAddr* addr = agent;
-    auto byMainAddress = [addr, sock](CInternet* map) { return map->ReceiveTrap(addr, sock); };
-    auto byAnyAddress = [addr, sock](CInternet* map) { return map->ReceiveTrapByAddress(addr, sock); };
-    {
+    auto isDevice = [](CNodeAddr* at) {
+        return [at](CInternet* map) { return map->HasDeviceAt(at) ? SInt32(1) : SInt32(0); };
+    };
+    const Boolean agentIsDevice = CInternet::AskEveryMap(this, isDevice(addr)) > 0;
+    Boolean sourceIsDevice = FALSE;
+    if (!agentIsDevice && source != agentIP) {
+        SKNodeAddr from;
+        from->SetNodeAddr(kIPTransport, source);
+        sourceIsDevice = CInternet::AskEveryMap(this, isDevice(from)) > 0;
+    }
+    // Limited by the datagram's real source: the agent address is free
+    // for any sender to write, so a flood could spread over many of them.
+    // Sources are free to forge too: all of them share one limit as well,
+    // and the traps of the devices on the maps one of their own, so that
+    // a flood from elsewhere never hides a device's trap.
+    const UInt32 now = XTickCount();
+    const RTrapRateLimit::Verdict verdict =
+        agentIsDevice    ? itsLineLimit.AdmitFromDevice(source, agentIP, now)
+        : sourceIsDevice ? itsLineLimit.AdmitFromDevice(source, source, now)
+                         : itsLineLimit.Admit(source, now);
+    const Boolean logged = verdict == RTrapRateLimit::kAdmitted;
+    if (verdict == RTrapRateLimit::kOverSourceLimit) Count(&IntakeCounts::overLimit, 1);
+    if (verdict == RTrapRateLimit::kOverTotalLimit) Count(&IntakeCounts::overAllLimit, 1);
+    // Only a device at the agent address takes the trap: the walks that
+    // found none would find none again.
+    if (agentIsDevice) {
+        auto byMainAddress = [addr, sock](CInternet* map) { return map->ReceiveTrap(addr, sock); };
+        auto byAnyAddress = [addr, sock](CInternet* map) { return map->ReceiveTrapByAddress(addr, sock); };
         SKMuteTrapLines mute(!logged);
         if (CInternet::AskEveryMap(this, byMainAddress) > 0) return;
         if (CInternet::AskEveryMap(this, byAnyAddress) > 0) return;
@@ -233,12 +252,16 @@ void CTrapDispatcher::WriteSummaryIfDue(Boolean now) {
                                              s.count, from, itsLineLimit.GetPerSecond());
     }
     const RTrapRateLimit::SuppressedInAll all = itsLineLimit.TakeSuppressedInAll();
-    if (all.count != 0 && gInternetDispatcher != nullptr)
+    if (all.count != 0 && gInternetDispatcher != nullptr) {
+        Str255 devices;
+        devices[0] = 0;
+        if (all.fromDevices != 0) UString::Printf(devices, ", %lu of them from devices on a map", all.fromDevices);
         gInternetDispatcher->CustomLogPrintf(kTrapKind,
                                              "%lu traps from %s%lu sources suppressed (more than %lu a second from "
-                                             "all sources)",
+                                             "all sources)%#s",
                                              all.count, all.moreSources ? "more than " : "", all.sources,
-                                             itsLineLimit.GetTotalPerSecond());
+                                             itsLineLimit.GetTotalPerSecond(), devices);
+    }
     if (gDebug) {
         gDebug->Timestamp();
         gDebug->Printf(" Trap ports: %lu datagrams not logged in the last minute (%lu SNMPv2 or other PDUs, %lu "

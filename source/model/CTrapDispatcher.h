@@ -16,14 +16,18 @@
 // agent address and the trap's text. Trap communities are not checked:
 // any host can send a trap naming any agent, so the lines traps may write
 // are limited (RTrapRateLimit): per source, by the datagram's real source,
-// and for all sources together. A trap over either limit is decoded and
-// offered to the maps as any other (devices keep its text, notify and
-// poll), but neither its "TRAP" lines nor its "(not on map)" line are
-// written. Once the minute is over, each source over its own limit gets
-// one line of kind "trap", "N traps from A suppressed (more than L a
-// second)", and the traps over the limit of all sources one line, "N
-// traps from M sources suppressed (more than C a second from all
-// sources)" ("more than 4096 sources" when more came than are counted).
+// and for all sources together. A trap whose agent address or source is a
+// device on an open map is limited for all sources by a budget of the
+// devices' own, which traps from elsewhere cannot spend. A trap over
+// either limit is decoded and offered to the maps as any other (devices
+// keep its text, notify and poll), but neither its "TRAP" lines nor its
+// "(not on map)" line are written. Once the minute is over, each source
+// over its own limit gets one line of kind "trap", "N traps from A
+// suppressed (more than L a second)", and the traps over the limit of all
+// sources one line, "N traps from M sources suppressed (more than C a
+// second from all sources)" ("more than 4096 sources" when more came than
+// are counted), which ends ", D of them from devices on a map" when the
+// devices' budget turned D of them away.
 //
 // What is not logged is counted: a well-formed message that is not an
 // SNMPv1 trap (an SNMPv2 trap included), a datagram that does not decode,

@@ -17,18 +17,32 @@
 // tick, so a flood of new addresses costs no sweep per datagram.
 //
 // In all. Whatever the sources, at most the total per-second count of
-// lines are admitted in any 60 ticks in a row (a sliding window, so no
-// second that straddles two windows holds more). A trap within its
-// source's budget but over this one is answered kOverTotalLimit; it is
-// not charged to its source. TakeSuppressedInAll hands over how many
-// there were and from how many distinct sources (counted exactly up to
-// kMaxCountedSources, beyond which only "more" is known), and starts
-// afresh. Both bounds may be set smaller (Bounds), for tests.
+// lines of traps from no device are admitted in any 60 ticks in a row (a
+// sliding window, so no second that straddles two windows holds more). A
+// trap within its source's budget but over this one is answered
+// kOverTotalLimit; it is not charged to its source.
 //
-// So a flood of forged source addresses is bounded too, and the memory
-// never grows with what a peer sends. Tick arithmetic is wrap-safe; a
-// tick before the last one seen counts as the last one. Owned by value by
-// the trap dispatcher; main thread only.
+// Devices. A trap whose datagram source or agent address is a device on
+// an open map (AdmitFromDevice, with that device's address) is charged,
+// beside its source, to a budget of the devices' own: the same total
+// count in any 60 ticks in a row, of which one device's address may take
+// at most the per-second count in its window (kept as the sources are, in
+// a table of the same bound). Traps from no device never spend it, so a
+// flood from addresses that are no device mutes none of a device's
+// traps; and a flood that names one device's address mutes no other
+// device's. A device's trap over either is answered kOverTotalLimit too.
+//
+// TakeSuppressedInAll hands over how many traps were answered
+// kOverTotalLimit, how many of them were from devices, and from how many
+// distinct sources (counted exactly up to kMaxCountedSources, beyond which
+// only "more" is known), and starts afresh. Both bounds may be set
+// smaller (Bounds), for tests.
+//
+// So a flood of forged source addresses is bounded too (at most twice the
+// total count of lines a second, half of it only for traps that name a
+// device), and the memory never grows with what a peer sends. Tick
+// arithmetic is wrap-safe; a tick before the last one seen counts as the
+// last one. Owned by value by the trap dispatcher; main thread only.
 #pragma once
 
 #include <unordered_map>
@@ -58,6 +72,7 @@ public:
         UInt32 count = 0;
         UInt32 sources = 0;           // distinct sources among them
         Boolean moreSources = FALSE;  // more than kMaxCountedSources: `sources` is that bound
+        UInt32 fromDevices = 0;       // of `count`, the traps from devices
         bool operator==(const SuppressedInAll&) const = default;
     };
 
@@ -83,43 +98,72 @@ public:
     UInt32 GetTotalPerSecond() const { return itsTotalPerSecond; }
 
     // Whether a trap from `source` that arrives at tick `now` may write its
-    // line; any other answer counts it as suppressed.
-    Verdict Admit(UInt32 source, UInt32 now);
+    // line; any other answer counts it as suppressed. Admit is for a trap
+    // from no device, AdmitFromDevice for one whose source or agent is the
+    // device at `device`.
+    Verdict Admit(UInt32 source, UInt32 now) { return Admit(source, now, nullptr); }
+    Verdict AdmitFromDevice(UInt32 source, UInt32 device, UInt32 now) { return Admit(source, now, &device); }
     // The traps over their source's budget since the last call, by source,
     // ascending (the other sources, 0, first); the counts start again at 0.
     std::vector<Suppressed> TakeSuppressed();
     // The traps over the budget of all sources since the last call.
     SuppressedInAll TakeSuppressedInAll();
-    SInt32 GetSourceCount() const { return SInt32(itsSources.size()); }
+    SInt32 GetSourceCount() const { return SInt32(itsSources.entries.size()); }
 
 private:
     struct Budget {
         UInt32 windowStart = 0;
         UInt32 inWindow = 0;
         UInt32 suppressed = 0;
+        // The window opens with a line when it holds none, or anew once
+        // it is over; the difference is unsigned, so a window that began
+        // before the wrap of the tick count ends on time.
+        void Open(UInt32 now) {
+            if (inWindow == 0 || now - windowStart >= kWindowTicks) {
+                windowStart = now;
+                inWindow = 0;
+            }
+        }
     };
-    // Whether the budget of all sources has room at `now`.
-    Boolean TotalHasRoom(UInt32 now);
-    void NoteOverTotal(UInt32 source);
-    // Drops the sources whose window is over and that have nothing
-    // suppressed to report.
-    void DropIdle(UInt32 now);
+    // Budgets by address, at most `bound` of them; beyond, while every one
+    // is inside its window or has traps suppressed, one shared budget.
+    struct Table {
+        std::unordered_map<UInt32, Budget> entries;
+        Budget others;
+        Boolean swept = FALSE;
+        UInt32 sweepTick = 0;
+        Budget& Find(UInt32 key, UInt32 now, UInt32 bound);
+        // Drops the budgets whose window is over and that have nothing
+        // suppressed to report.
+        void DropIdle(UInt32 now);
+    };
+    // Lines admitted in a sliding window of kWindowTicks ticks.
+    struct Window {
+        // The lines of each of the last kWindowTicks ticks, head the slot
+        // of tick, and their sum.
+        UInt32 ticks[kWindowTicks] = {};
+        UInt32 head = 0;
+        UInt32 tick = 0;
+        UInt32 inWindow = 0;
+        Boolean started = FALSE;
+        // Whether fewer than `cap` lines are in the window that ends at `now`.
+        Boolean HasRoom(UInt32 now, UInt32 cap);
+        void Add() {
+            ++ticks[head];
+            ++inWindow;
+        }
+    };
+
+    Verdict Admit(UInt32 source, UInt32 now, const UInt32* device);
+    void NoteOverTotal(UInt32 source, Boolean fromDevice);
 
     Bounds itsBounds;
     UInt32 itsPerSecond = kDefaultPerSecond;
     UInt32 itsTotalPerSecond = kDefaultTotalPerSecond;
-    std::unordered_map<UInt32, Budget> itsSources;
-    Budget itsOthers;
-    Boolean itsSwept = FALSE;
-    UInt32 itsSweepTick = 0;
-
-    // The lines of all sources admitted in each of the last kWindowTicks
-    // ticks, itsTotalHead the slot of itsTotalTick, and their sum.
-    UInt32 itsTicks[kWindowTicks] = {};
-    UInt32 itsTotalHead = 0;
-    UInt32 itsTotalTick = 0;
-    UInt32 itsTotalInWindow = 0;
-    Boolean itsTotalStarted = FALSE;
+    Table itsSources;
+    Table itsDevices;
+    Window itsLines;        // of traps from no device
+    Window itsDeviceLines;  // of traps from devices
 
     SuppressedInAll itsOverTotal;
     std::unordered_set<UInt32> itsOverTotalSources;

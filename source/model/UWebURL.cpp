@@ -40,24 +40,28 @@ constexpr EscapeSets kEscapeSets;
 
 const char kHex[] = "0123456789ABCDEF";
 
-// A byte that would not fit whole ends the text there.
-void Escape(const unsigned char* in, unsigned char* out, const Boolean* escapes) {
-    unsigned char result[256];
-    SInt32 len = 0;
-    for (SInt32 i = 1; i <= in[0]; i++) {
+// Appends the escaped bytes to *out; a byte that would not fit whole in
+// `max` bytes ends the text there.
+void Escape(const unsigned char* in, size_t n, const Boolean* escapes, std::string* out, size_t max) {
+    for (size_t i = 0; i < n; i++) {
         unsigned char c = in[i];
-        if (!escapes[c]) {
-            if (len + 1 > 255) break;
-            result[1 + len++] = c;
+        const size_t width = escapes[c] ? 3 : 1;
+        if (out->size() + width > max) break;
+        if (width == 1) {
+            out->push_back(char(c));
             continue;
         }
-        if (len + 3 > 255) break;
-        result[1 + len++] = '%';
-        result[1 + len++] = UInt8(kHex[c >> 4]);
-        result[1 + len++] = UInt8(kHex[c & 15]);
+        out->push_back('%');
+        out->push_back(kHex[c >> 4]);
+        out->push_back(kHex[c & 15]);
     }
-    result[0] = UInt8(len);
-    memcpy(out, result, size_t(len) + 1);
+}
+
+void Escape(const unsigned char* in, unsigned char* out, const Boolean* escapes) {
+    std::string result;
+    Escape(in + 1, in[0], escapes, &result, 255);
+    out[0] = UInt8(result.size());
+    memcpy(out + 1, result.data(), result.size());
 }
 
 }  // namespace
@@ -91,6 +95,13 @@ void UWebURL::UnescapeStr(unsigned char* text) {
 void UWebURL::EscapeStr(const unsigned char* in, unsigned char* out) { Escape(in, out, kEscapeSets.all); }
 
 void UWebURL::EscapeURL(const unsigned char* in, unsigned char* out) { Escape(in, out, kEscapeSets.url); }
+
+std::string UWebURL::EscapeURL(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    Escape(reinterpret_cast<const unsigned char*>(in.data()), in.size(), kEscapeSets.url, &out, std::string::npos);
+    return out;
+}
 
 unsigned char* UWebURL::EscapeInto(const unsigned char* in, SInt32 n, unsigned char* to) {
     for (SInt32 i = 0; i < n; i++) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "XTypes.h"
 
@@ -47,6 +48,8 @@ public:
     // digits; "%" and the separators stay, so a path that is escaped
     // already comes out as it went in. Cut as EscapeStr cuts.
     static void EscapeURL(const unsigned char* in, unsigned char* out);
+    // The same, whole, however long.
+    static std::string EscapeURL(std::string_view in);
     // n bytes escaped as EscapeStr escapes them, written at to without any
     // cut (the caller has room for 3 n bytes); returns the end.
     static unsigned char* EscapeInto(const unsigned char* in, SInt32 n, unsigned char* to);

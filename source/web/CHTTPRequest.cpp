@@ -198,7 +198,7 @@ void CHTTPRequest::ReadHeaderLine(const std::string& line) {
             // server's own address instead.
             host.clear();
         }
-        ToStr(host, itsHostName, 255);
+        itsHostName = host;
     } else if (StartsCaseInsens(line, "Content-Type:")) {
         if (ContainsCaseInsens(line, "x-www-form-urlencoded"))
             itsFlags |= kFlagFormBody;

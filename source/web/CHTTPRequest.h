@@ -91,7 +91,7 @@ public:
     std::string itsVersion;  // as sent, cut to 255
     Str255 itsArgument = {0};
     Str255 itsParams = {0};
-    Str255 itsHostName = {0};
+    std::string itsHostName;  // a host name or address, with a port or not (IsHostAndPort); else empty
     Str31 itsUserName = {0};
     Str31 itsPassword = {0};
     SInt32 itsContentLength = 0;

@@ -527,7 +527,6 @@ void CWebConnection::GetUserPassword(unsigned char* out) const {
     UString::CopyPString(itsRequest.itsPassword, out);
 }
 
-void CWebConnection::GetHostName(unsigned char* out) const { UString::CopyPString(itsRequest.itsHostName, out); }
 
 Boolean CWebConnection::GetSecureServer() const { return GetStreamServer()->IsSecureServer(); }
 

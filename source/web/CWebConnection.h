@@ -86,7 +86,7 @@ public:
     void GetParams(unsigned char* out) const;
     void GetUserName(unsigned char* out) const;
     void GetUserPassword(unsigned char* out) const;
-    void GetHostName(unsigned char* out) const;
+    const std::string& GetHostName() const { return itsRequest.itsHostName; }
     Boolean GetReadWrite() const { return itsAuthLevel == kAuthGuestReadWrite || itsAuthLevel == kAuthUserReadWrite; }
     Boolean GetSecureServer() const;
     UInt32 GetFlags() const { return itsRequest.itsFlags; }

@@ -688,15 +688,11 @@ void TelnetServerURL(CStream* out, const unsigned char*, void* data, const unsig
 }
 
 void WebServerURL(CStream* out, const unsigned char*, void* data, const unsigned char*) {
-    Str255 url;
-    Reply(data)->GetServerURL(url);
-    Writer(out, Reply(data)).Text(url);
+    Writer(out, Reply(data)).Text(Reply(data)->GetServerURL());
 }
 
 void WebPageURL(CStream* out, const unsigned char*, void* data, const unsigned char*) {
-    Str255 url;
-    Reply(data)->GetAbsoluteURI(url);
-    Writer(out, Reply(data)).Text(url);
+    Writer(out, Reply(data)).Text(Reply(data)->GetAbsoluteURI());
 }
 
 void IncludePath(CStream* out, CWebReplyStream* reply, const unsigned char* path);

@@ -118,9 +118,10 @@ void CWebReplyStream::WriteDefaultHeaderStuff(UInt32 lastModified, UInt32 expire
     // Only a redirect names a place: a 401 or a page of a rewritten path
     // has nothing to send the client to.
     if (location) {
-        Str255 uri;
-        GetAbsoluteURI(uri);
-        itsOutput->Printf("Location: %#s\r\n", uri);
+        Raw("Location: ");
+        const std::string uri = GetAbsoluteURI();
+        itsOutput->Put(uri.data(), SInt32(uri.size()));
+        Raw("\r\n");
     }
     HTTPDate(lastModified, date);
     itsOutput->Printf("Last-Modified: %#s\r\n", date);
@@ -428,33 +429,25 @@ void CWebReplyStream::GetLocalAddress(unsigned char* out) const {
     CNodeAddr::IP2String(itsConnection->GetLocalAddress(), out);
 }
 
-void CWebReplyStream::GetServerURL(unsigned char* out) const {
-    Str255 host;
-    itsConnection->GetHostName(host);
-    if (host[0] != 0) {
-        Str255 url;
-        UString::Printf(url, "%s://%#s/", itsConnection->GetSecureServer() ? "https" : "http", host);
-        UWebURL::EscapeURL(url, out);
-        return;
-    }
+std::string CWebReplyStream::GetServerURL() const {
+    const std::string scheme = itsConnection->GetSecureServer() ? "https://" : "http://";
+    const std::string& host = itsConnection->GetHostName();
+    if (!host.empty()) return UWebURL::EscapeURL(scheme + host + "/");
     // No host from the client: the address and port it connected to,
     // never the listener's "any" address.
     Str255 address;
     CNodeAddr::IP2String(itsConnection->GetLocalAddress(), address);
-    UString::Printf(out, "%s://%#s:%ld/", itsConnection->GetSecureServer() ? "https" : "http", address,
-                    SInt32(itsConnection->GetLocalPort()));
+    return scheme + UString::PToStd(address) + ":" + std::to_string(itsConnection->GetLocalPort()) + "/";
 }
 
-void CWebReplyStream::GetAbsoluteURI(unsigned char* out) const {
-    Str255 server, argument;
-    GetServerURL(server);
-    if (server[0] > 0 && server[server[0]] == '/') server[0]--;
+std::string CWebReplyStream::GetAbsoluteURI() const {
+    std::string uri = GetServerURL();
+    if (!uri.empty() && uri.back() == '/') uri.pop_back();
+    Str255 argument;
     itsConnection->GetArgument(argument);
     // The path as the client sent it: already escaped, but for what a
     // client may send unescaped (high bytes, quotes).
-    Str255 uri;
-    UString::Printf(uri, "%#s%#s", server, argument);
-    UWebURL::EscapeURL(uri, out);
+    return uri + UWebURL::EscapeURL(UString::PToStd(argument));
 }
 
 Boolean CWebReplyStream::GetClientSupportsPngImageFormat() const {

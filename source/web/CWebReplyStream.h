@@ -119,10 +119,10 @@ public:
     // with an optional port), else the address and port the client
     // connected to; escaped as UWebURL::EscapeURL escapes (nothing outside the
     // printable ASCII bytes).
-    void GetServerURL(unsigned char* out) const;
+    std::string GetServerURL() const;
     // The server URL without its last "/", then the request path, escaped
-    // the same way.
-    void GetAbsoluteURI(unsigned char* out) const;
+    // the same way; whole, however long.
+    std::string GetAbsoluteURI() const;
     Boolean GetClientSupportsPngImageFormat() const override;
     Boolean GetServerURLRewritten() const;
 

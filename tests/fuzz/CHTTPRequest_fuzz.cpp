@@ -100,9 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (request.itsKind != (control && known ? CHTTPRequest::kBadRequest : before))
                         tqfuzz::Finding("the kind after a host differs from the model");
                 }
-                for (int i = 1; i <= request.itsHostName[0]; i++)
-                    if (request.itsHostName[i] < 0x21 || request.itsHostName[i] == 0x7F)
-                        tqfuzz::Finding("a host with a control byte was kept");
+                for (unsigned char c : request.itsHostName)
+                    if (c < 0x21 || c == 0x7F) tqfuzz::Finding("a host with a control byte was kept");
             }
         }
     }

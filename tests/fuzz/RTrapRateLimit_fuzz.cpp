@@ -6,14 +6,17 @@
 // sources turned away (small, so all are reached), and the starting tick
 // (anywhere, so the tick count wraps inside a run); then each operation
 // moves the clock on, admits traps from a few sources or from a burst of
-// many (past the table's bound), or takes the reports.
+// many (past the table's bound), traps from a few devices (sent by the
+// device or by others, also in bursts from many sources), or takes the
+// reports.
 //
-// The model keeps its own table in std containers on a 64-bit clock that
+// The model keeps its own tables in std containers on a 64-bit clock that
 // never wraps: every trap it admits is kept with its time, and every
 // answer and report of the limiter must be the model's. A finding is any
-// difference, more lines of all sources in 60 ticks in a row than their
-// limit, more lines of one source in its window than its limit, a table
-// over its bound, or a sanitizer report.
+// difference, more lines from no device, or from devices, in 60 ticks in
+// a row than the limit of all sources, more lines of one source or one
+// device in its window than its limit, a table over its bound, or a
+// sanitizer report.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstddef>
@@ -51,45 +54,43 @@ public:
     Model(uint32_t perSecond, uint32_t total, RTrapRateLimit::Bounds bounds)
         : itsPerSecond(perSecond), itsTotal(total), itsBounds(bounds) {}
 
-    RTrapRateLimit::Verdict Admit(uint32_t source, uint64_t t) {
-        auto found = itsTable.find(source);
-        if (found == itsTable.end() && itsTable.size() >= itsBounds.sources && itsSweptAt != t) {
-            itsSweptAt = t;
-            for (auto it = itsTable.begin(); it != itsTable.end();)
-                it = it->second.suppressed == 0 && t - it->second.start >= 60 ? itsTable.erase(it) : std::next(it);
-        }
-        Budget& b = found != itsTable.end()               ? found->second
-                    : itsTable.size() < itsBounds.sources ? itsTable[source]
-                                                          : itsOthers;
-        // A source's window opens with a trap when it holds no line: its
-        // first, or the first after the last window ended.
-        if (b.admitted.empty() || t - b.start >= 60) {
-            b.start = t;
-            b.admitted.clear();
-        }
+    // device: nullptr for a trap from no device.
+    RTrapRateLimit::Verdict Admit(uint32_t source, uint64_t t, const uint32_t* device) {
+        Budget& b = itsSources.Find(source, t, itsBounds.sources);
+        b.Open(t);
         if (b.admitted.size() >= itsPerSecond) {
             ++b.suppressed;
             return RTrapRateLimit::kOverSourceLimit;
         }
-        while (!itsAdmitted.empty() && itsAdmitted.front() + 60 <= t) itsAdmitted.pop_front();
-        if (itsAdmitted.size() >= itsTotal) {
+        // Traps from devices and from no device have a budget each.
+        std::deque<uint64_t>& inAll = device != nullptr ? itsDeviceLines : itsLines;
+        Budget* d = device != nullptr ? &itsDevices.Find(*device, t, itsBounds.sources) : nullptr;
+        if (d != nullptr) d->Open(t);
+        while (!inAll.empty() && inAll.front() + 60 <= t) inAll.pop_front();
+        if (inAll.size() >= itsTotal || (d != nullptr && d->admitted.size() >= itsPerSecond)) {
             ++itsOverTotal;
+            if (device != nullptr) ++itsFromDevices;
             itsOverTotalSources.insert(source);
             return RTrapRateLimit::kOverTotalLimit;
         }
         b.admitted.push_back(t);
-        itsAdmitted.push_back(t);
+        if (d != nullptr) d->admitted.push_back(t);
+        inAll.push_back(t);
         // The invariants themselves, whatever the limiter answered.
-        if (itsAdmitted.size() > itsTotal) tqfuzz::Finding("more lines of all sources in 60 ticks than the limit");
+        if (itsLines.size() > itsTotal) tqfuzz::Finding("more lines from no device in 60 ticks than the limit");
+        if (itsDeviceLines.size() > itsTotal) tqfuzz::Finding("more lines from devices in 60 ticks than the limit");
         if (b.admitted.size() > itsPerSecond) tqfuzz::Finding("more lines of one source in its window than its limit");
+        if (d != nullptr && d->admitted.size() > itsPerSecond)
+            tqfuzz::Finding("more lines of one device in its window than its limit");
         return RTrapRateLimit::kAdmitted;
     }
 
     std::vector<RTrapRateLimit::Suppressed> TakeSuppressed() {
         std::vector<RTrapRateLimit::Suppressed> out;
-        if (itsOthers.suppressed != 0) out.push_back({RTrapRateLimit::kOtherSources, itsOthers.suppressed});
-        itsOthers.suppressed = 0;
-        for (auto& [source, b] : itsTable) {
+        if (itsSources.others.suppressed != 0)
+            out.push_back({RTrapRateLimit::kOtherSources, itsSources.others.suppressed});
+        itsSources.others.suppressed = 0;
+        for (auto& [source, b] : itsSources.entries) {
             if (b.suppressed != 0) out.push_back({source, b.suppressed});
             b.suppressed = 0;
         }
@@ -99,30 +100,54 @@ public:
     RTrapRateLimit::SuppressedInAll TakeSuppressedInAll() {
         RTrapRateLimit::SuppressedInAll out;
         out.count = itsOverTotal;
+        out.fromDevices = itsFromDevices;
         const size_t n = itsOverTotalSources.size();
         out.moreSources = n > itsBounds.countedSources;
         out.sources = uint32_t(out.moreSources ? size_t(itsBounds.countedSources) : n);
-        itsOverTotal = 0;
+        itsOverTotal = itsFromDevices = 0;
         itsOverTotalSources.clear();
         return out;
     }
 
-    size_t SourceCount() const { return itsTable.size(); }
+    size_t SourceCount() const { return itsSources.entries.size(); }
 
 private:
     struct Budget {
         uint64_t start = 0;
         std::vector<uint64_t> admitted;  // in the current window
         uint32_t suppressed = 0;
+        // A window opens with a trap when it holds no line: its first, or
+        // the first after the last window ended.
+        void Open(uint64_t t) {
+            if (admitted.empty() || t - start >= 60) {
+                start = t;
+                admitted.clear();
+            }
+        }
+    };
+    // Sources, or devices, by address: at most `bound`; beyond, while none
+    // can be swept (once a tick), one shared budget.
+    struct Table {
+        std::map<uint32_t, Budget> entries;
+        Budget others;
+        uint64_t sweptAt = UINT64_MAX;
+        Budget& Find(uint32_t key, uint64_t t, uint32_t bound) {
+            auto found = entries.find(key);
+            if (found != entries.end()) return found->second;
+            if (entries.size() >= bound && sweptAt != t) {
+                sweptAt = t;
+                for (auto it = entries.begin(); it != entries.end();)
+                    it = it->second.suppressed == 0 && t - it->second.start >= 60 ? entries.erase(it) : std::next(it);
+            }
+            return entries.size() < bound ? entries[key] : others;
+        }
     };
 
     uint32_t itsPerSecond, itsTotal;
     RTrapRateLimit::Bounds itsBounds;
-    std::map<uint32_t, Budget> itsTable;
-    Budget itsOthers;
-    uint64_t itsSweptAt = UINT64_MAX;
-    std::deque<uint64_t> itsAdmitted;
-    uint32_t itsOverTotal = 0;
+    Table itsSources, itsDevices;
+    std::deque<uint64_t> itsLines, itsDeviceLines;
+    uint32_t itsOverTotal = 0, itsFromDevices = 0;
     std::set<uint32_t> itsOverTotalSources;
 };
 
@@ -147,11 +172,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto admit = [&](uint32_t source) {
         ++admits;
         const RTrapRateLimit::Verdict got = limit.Admit(source, uint32_t(start + t));
-        if (got != model.Admit(source, t)) tqfuzz::Finding("Admit differs from the model");
+        if (got != model.Admit(source, t, nullptr)) tqfuzz::Finding("Admit differs from the model");
+    };
+    auto admitFromDevice = [&](uint32_t source, uint32_t device) {
+        ++admits;
+        const RTrapRateLimit::Verdict got = limit.AdmitFromDevice(source, device, uint32_t(start + t));
+        if (got != model.Admit(source, t, &device)) tqfuzz::Finding("AdmitFromDevice differs from the model");
     };
     while (in.More() && admits < kMaxAdmits) {
         const uint32_t op = in.Byte();
-        switch (op % 8) {
+        switch (op % 10) {
             case 0:  // the clock moves on a little
                 t += in.Byte();
                 break;
@@ -176,6 +206,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 7: {
                 if (!(limit.TakeSuppressedInAll() == model.TakeSuppressedInAll()))
                     tqfuzz::Finding("TakeSuppressedInAll differs");
+                break;
+            }
+            case 8: {  // a device's trap, sent by it or by one of a few sources
+                const uint32_t which = in.Byte();
+                const uint32_t device = 0x0A000000u + which % 8;
+                admitFromDevice(which & 0x80 ? device : 0x7F000000u + in.Byte() % 16, device);
+                break;
+            }
+            case 9: {  // a burst of traps naming a few devices, from many sources
+                const uint32_t base = in.Word();
+                const uint32_t count = 1 + in.Byte() % 128;
+                const uint32_t devices = 1 + in.Byte() % 4;
+                for (uint32_t i = 0; i < count; ++i) admitFromDevice(base + i, 0x0A000000u + i % devices);
                 break;
             }
         }

@@ -228,7 +228,10 @@ Answered Answer(const std::string& request, size_t piece) {
     a.output.assign(*h, size_t(c->GetOutputStream()->Size()));
     Str255 user;
     c->GetUserName(user);
-    a.admin = UString::EqualsExactMatch(user, "ann"_p) && c->GetAuthLevel() == CWebConnection::kAuthUserReadWrite;
+    // The server's own rule for a user's name: any case names "ann".
+    const CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+    a.admin = users->FindUserID(user) == users->FindUserID("ann"_p) &&
+              c->GetAuthLevel() == CWebConnection::kAuthUserReadWrite;
     c->Dispose();
     a.counted = gLoginFailures->GetFailures(address) != 1;
     CLoginFailures::DisposeGlobal();

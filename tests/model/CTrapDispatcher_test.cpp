@@ -325,12 +325,15 @@ TEST_F(TrapLines, EachSourceWritesAtMostItsLimitASecondAndOneSumAMinute) {
 }
 
 // Many sources, each within its own limit, write at most the limit of all
-// sources together; the device still takes its traps, and once the minute
-// is over one line sums what all sources had suppressed.
+// sources together; the device still takes its traps, and its own trap
+// lines have a budget the others cannot spend. Once the minute is over one
+// line sums what all sources had suppressed, and how many of them were
+// from devices.
 TEST_F(TrapLines, AllSourcesTogetherWriteAtMostTheirLimitASecondAndOneSumAMinute) {
     Start(3, 5);
     auto deliver = [&](UInt32 source, const std::string& trap) { Deliver(source, trap); };
-    // Ten sources, two traps each: the first five lines are written.
+    // Ten sources, two traps each: the first five lines are written; the
+    // device's trap after them has its line.
     for (UInt32 source = 0x7F000001; source <= 0x7F00000A; ++source) {
         deliver(source, nobody);
         deliver(source, nobody);
@@ -338,29 +341,40 @@ TEST_F(TrapLines, AllSourcesTogetherWriteAtMostTheirLimitASecondAndOneSumAMinute
     deliver(0x0A010203, device);
     using Lines = std::vector<std::string>;
     Lines lines = TakeLines();
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], "trap  10.9.9.9 (not on map) :: coldStart (via 127.0.0.3)");
+    EXPECT_EQ(lines[5], "TRAP  10.1.2.3::  coldStart");
     EXPECT_EQ(TrapChanges(), 1) << "the device took its trap";
     EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().traps, 21u);
-    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overAllLimit, 16u);
+    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overAllLimit, 15u);
     EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overLimit, 0u);
 
-    // A second later there is room again.
+    // A second later: the device's share of its budget is three lines a
+    // second, whoever sends its traps.
     itsTicks.Set(60);
     deliver(0x0A010203, device);
-    EXPECT_EQ(TakeLines(), Lines{"TRAP  10.1.2.3::  coldStart"});
+    for (UInt32 source = 0x7F000101; source <= 0x7F000104; ++source) deliver(source, device);
+    EXPECT_EQ(TakeLines(), (Lines{"TRAP  10.1.2.3::  coldStart", "TRAP  10.1.2.3::  coldStart (via 127.0.1.1)",
+                                  "TRAP  10.1.2.3::  coldStart (via 127.0.1.2)"}));
+    EXPECT_EQ(TrapChanges(), 6) << "the device took every trap";
 
     tqtest::CapturingDebug debug;
     itsTicks.Set(CTrapDispatcher::kSummaryTicks + 2);
     CTrapDispatcher::Poll();
-    EXPECT_EQ(TakeLines(),
-              Lines{"trap  16 traps from 9 sources suppressed (more than 5 a second from all sources)"});
-    EXPECT_NE(debug.itsText.find(" Trap ports: 16 datagrams not logged in the last minute (0 SNMPv2 or other PDUs, "
-                                 "0 undecodable, 0 dropped by the kernel, 0 traps over their source's limit, 16 "
+    EXPECT_EQ(TakeLines(), Lines{"trap  17 traps from 10 sources suppressed (more than 5 a second from all "
+                                 "sources), 2 of them from devices on a map"});
+    EXPECT_NE(debug.itsText.find(" Trap ports: 17 datagrams not logged in the last minute (0 SNMPv2 or other PDUs, "
+                                 "0 undecodable, 0 dropped by the kernel, 0 traps over their source's limit, 17 "
                                  "over the limit of all sources)\r"),
               std::string::npos)
         << debug.itsText;
     CTrapDispatcher::Poll();
     EXPECT_EQ(TakeLines(), Lines{}) << "one line a minute";
 
+    // A minute of traps from no device only: the line as it was.
+    for (UInt32 source = 0x7F000001; source <= 0x7F000006; ++source) deliver(source, nobody);
+    EXPECT_EQ(TakeLines().size(), 5u);
+    itsTicks.Set(2 * CTrapDispatcher::kSummaryTicks + 4);
+    CTrapDispatcher::Poll();
+    EXPECT_EQ(TakeLines(), Lines{"trap  1 traps from 1 sources suppressed (more than 5 a second from all sources)"});
 }

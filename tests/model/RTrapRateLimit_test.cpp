@@ -2,7 +2,8 @@
 // clock, across the wrap; the counts handed over by source; the bounded
 // table, whose overflow shares one budget; the sliding second of all
 // sources, which no trap over its own budget is charged to, and the
-// bounded count of the sources it turned away.
+// bounded count of the sources it turned away; the devices' budget beside
+// it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -135,4 +136,43 @@ TEST(RTrapRateLimit, TheSourcesTurnedAwayForAllAreCountedUpToABound) {
               (RTrapRateLimit::SuppressedInAll{2 * many, RTrapRateLimit::kMaxCountedSources, TRUE}));
     EXPECT_EQ(limit.Admit(2, 2), RTrapRateLimit::kOverTotalLimit);
     EXPECT_EQ(limit.TakeSuppressedInAll(), (RTrapRateLimit::SuppressedInAll{1, 1, FALSE}));
+}
+
+TEST(RTrapRateLimit, TheDevicesHaveABudgetOfTheirOwnThatOtherTrapsCannotSpend) {
+    using V = RTrapRateLimit::Verdict;
+    const V in = RTrapRateLimit::kAdmitted, all = RTrapRateLimit::kOverTotalLimit,
+            own = RTrapRateLimit::kOverSourceLimit;
+    const UInt32 none = 0, d1 = 0x0A000101, d2 = 0x0A000102, d3 = 0x0A000103;
+    // Two lines a second per source and per device, four in all: four for
+    // traps from no device, four more for the devices'.
+    struct Step {
+        UInt32 source, device, tick;  // device `none`: a trap from no device
+        V verdict;
+    } steps[] = {
+        {1, none, 1000, in}, {2, none, 1000, in}, {3, none, 1000, in}, {4, none, 1000, in},
+        {5, none, 1000, all},  // the flood's budget is spent...
+        {10, d1, 1000, in},    // ...not the devices'
+        {11, d1, 1000, in},
+        {12, d1, 1000, all},   // one device's share: others naming it mute no other device
+        {12, d2, 1000, in},
+        {13, d2, 1001, in},    // the devices' four
+        {14, d3, 1002, all},
+        {10, d1, 1002, all},   // within its source's budget, over its device's
+        {6, none, 1030, all},
+        {14, d3, 1060, in},    // the devices' window slides as the other one does
+        {20, d3, 1060, in},
+        {20, d3, 1061, all},
+        {20, none, 1061, in},
+        {20, none, 1061, own}, // a device's line counts for its source too
+        {20, d1, 1061, own},
+    };
+    RTrapRateLimit limit(2, 4);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "source " << s.source << " device " << s.device << " at " << s.tick);
+        EXPECT_EQ(s.device == none ? limit.Admit(s.source, s.tick) : limit.AdmitFromDevice(s.source, s.device, s.tick),
+                  s.verdict);
+    }
+    // Six turned away for all, from six sources; four of them from devices.
+    EXPECT_EQ(limit.TakeSuppressedInAll(), (RTrapRateLimit::SuppressedInAll{6, 6, FALSE, 4}));
+    EXPECT_EQ(limit.TakeSuppressed(), (Suppressed{{20, 2}}));
 }

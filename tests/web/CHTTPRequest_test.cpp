@@ -81,7 +81,7 @@ TEST(CHTTPRequest, AControlByteInTheHostMakesABadRequest) {
         request.ReadRequestLine(c.requestLine);
         request.ReadHeaderLine(c.header);
         EXPECT_STREQ(KindName(request.itsKind), KindName(c.kind)) << c.header;
-        EXPECT_EQ(P(request.itsHostName), c.host) << c.header;
+        EXPECT_EQ(request.itsHostName, c.host) << c.header;
     }
     // A good host after a bad one leaves the request bad.
     CHTTPRequest request;
@@ -111,6 +111,7 @@ TEST(CHTTPRequest, OnlyAHostNameOrAddressWithAPortIsKeptAsTheHost) {
         {"h", true},
         {label63 + ".org", true},
         {name253, true},
+        {name253 + ":65535", true},  // kept whole, past 255 bytes
         {name253 + "b", false},
         {label63 + "a.org", false},
         {"evil.example/x?", false},
@@ -144,6 +145,6 @@ TEST(CHTTPRequest, OnlyAHostNameOrAddressWithAPortIsKeptAsTheHost) {
         request.ReadRequestLine("GET / HTTP/1.1");
         request.ReadHeaderLine("Host: " + c.host);
         EXPECT_EQ(request.itsKind, CHTTPRequest::kGet) << c.host;
-        EXPECT_EQ(P(request.itsHostName), c.kept ? c.host : "") << c.host;
+        EXPECT_EQ(request.itsHostName, c.kept ? c.host : "") << c.host;
     }
 }

@@ -381,6 +381,9 @@ TEST(CWebServerPeer, RequestBytesNeverReachAReplyHeader) {
     // client's only when that names a host (with a port or not), else the
     // address and port the client reached, also with no "Host:" at all.
     const std::string reached = "http://127.0.0.1:" + std::to_string(w.itsPort);
+    // The longest hosts kept: 246 bytes, and a name of 253 with a port.
+    const std::string labels = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + ".";
+    const std::string long246 = labels + std::string(54, 'd'), long259 = labels + std::string(61, 'd') + ":65535";
     struct Moved {
         std::string path, host, location;
     } moves[] = {
@@ -390,6 +393,8 @@ TEST(CWebServerPeer, RequestBytesNeverReachAReplyHeader) {
         {"/Main%20Map", "evil.example/x?", reached + "/Main%20Map/document/~/!index.html"},
         {"/Main%20Map", "evil.example:80@x", reached + "/Main%20Map/document/~/!index.html"},
         {"/Main%20Map", "", reached + "/Main%20Map/document/~/!index.html"},
+        {"/Main%20Map", long246, "http://" + long246 + "/Main%20Map/document/~/!index.html"},
+        {"/Main%20Map", long259, "http://" + long259 + "/Main%20Map/document/~/!index.html"},
     };
     for (const Moved& m : moves) {
         const std::string host = m.host.empty() ? "" : "Host: " + m.host + "\r\n";

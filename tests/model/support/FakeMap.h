@@ -35,6 +35,8 @@ public:
     SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket*) override {
         return Asked("trapAny", Addr(addr->GetAddress()));
     }
+    // Whether either would take a trap, whatever the address; not logged.
+    Boolean HasDeviceAt(CNodeAddr*) override { return Answer("trap") > 0 || Answer("trapAny") > 0; }
 
 protected:
     ~FakeMap() override = default;
@@ -45,10 +47,13 @@ private:
         CNodeAddr::IP2String(a, text);
         return P(text);
     }
-    SInt32 Asked(const std::string& question, const std::string& detail) {
-        itsLog->push_back(itsName + "." + question + " " + detail);
+    SInt32 Answer(const std::string& question) const {
         auto a = itsAnswers.find(question);
         return a == itsAnswers.end() ? 0 : a->second;
+    }
+    SInt32 Asked(const std::string& question, const std::string& detail) {
+        itsLog->push_back(itsName + "." + question + " " + detail);
+        return Answer(question);
     }
 
     std::string itsName;
