@@ -91,6 +91,19 @@ TEST_F(SoundTest, ANewNotifierSavesItsTwoSoundsAndOldVolumesConvert) {
     n->Dispose();
 }
 
+// A missing folder is made as every folder of the settings folder is:
+// the program's user alone reads it without a group (0700); the shipped
+// sounds in it are 0600.
+TEST_F(SoundTest, AMissingFolderIsMadePrivateWithTheShippedSounds) {
+    struct stat info;
+    ASSERT_EQ(stat(itsFolder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    for (const char* name : {"Klaxon.au", "Scream.au", "Yahoo!.au"}) {
+        ASSERT_EQ(stat((itsFolder + "/" + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+    }
+}
+
 TEST_F(SoundTest, TheFolderHoldsTheShippedSoundsAndOnlyRegularVisibleFiles) {
     // The user's files, and what must be passed over.
     tqtest::WriteFileBytes(itsFolder + "/bell.wav", "RIFF");
