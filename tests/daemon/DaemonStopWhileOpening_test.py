@@ -59,7 +59,9 @@ def main(daemon, helper, tool, source):
         subprocess.run([tool, os.path.join(source, "source", "daemon", "Resources", "PrTy"),
                         os.path.join(r.settings, "Maps", "Big Map"), str(DEVICES), "--names", "off"], check=True)
         r.start()
-        opening = wait_until(lambda: any("Opening map" in l or "Loading" in l for l in console(r.err_path)), 120)
+        # The event line comes as the open begins (the progress line
+        # after it takes it out to the console).
+        opening = wait_until(lambda: any('Opening map "Big Map"' in l for l in console(r.err_path)), 120)
         if check(opening, "the daemon never said that it opens the map"):
             stop(r)
     finally:
