@@ -43,37 +43,33 @@ TQ_TEST_PACKAGES=(
 
 # tq_install_packages [PACKAGE...]: installs those of TQ_PACKAGES and the
 # packages named that are missing. While it installs, Debian's services are
-# kept from starting (a policy-rc.d that says no); the units of the
-# packages it installed are disabled afterwards, so nothing of them starts
-# at the next boot either. Services the machine had before are not touched.
+# kept from starting (a policy-rc.d that says no). Then, whatever it
+# installed now or an earlier run did, every service that these packages
+# and the packages they depend on brought is disabled (systemd units and
+# init scripts alike) and stopped where it runs; the services of the
+# machine's own packages are left as they are (tools/test_services.py says
+# which are whose).
 tq_install_packages() {
   local missing=()
   for p in "${TQ_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  [ ${#missing[@]} -gt 0 ] || return 0
-  echo "Installing: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  local policy=/usr/sbin/policy-rc.d own_policy=""
-  if [ ! -e "$policy" ]; then
-    printf '#!/bin/sh\n# Written by Topowatcher'"'"'s scripts/setup.sh while it installs.\nexit 101\n' | $sudo tee "$policy" >/dev/null
-    $sudo chmod 755 "$policy"
-    own_policy=yes
-  fi
   local status=0
-  { $sudo apt-get update -qq || true; } && { $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || tq_finish_inn2 "$sudo"; } || status=$?
-  [ -z "$own_policy" ] || $sudo rm -f "$policy"
-  local units=()
-  for p in "${missing[@]}"; do
-    while IFS= read -r unit; do units+=("$(basename "$unit")"); done < <(dpkg -L "$p" 2>/dev/null | grep -E '^(/usr)?/lib/systemd/system/[^/]+\.(service|socket)$' || true)
-  done
-  if [ ${#units[@]} -gt 0 ] && command -v systemctl >/dev/null; then
-    $sudo systemctl disable --quiet "${units[@]}" 2>/dev/null || true
-    # A machine whose systemd runs and ignored the policy has them started.
-    $sudo systemctl stop "${units[@]}" 2>/dev/null || true
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    local policy=/usr/sbin/policy-rc.d own_policy=""
+    if [ ! -e "$policy" ]; then
+      printf '#!/bin/sh\n# Written by Topowatcher'"'"'s scripts/setup.sh while it installs.\nexit 101\n' | $sudo tee "$policy" >/dev/null
+      $sudo chmod 755 "$policy"
+      own_policy=yes
+    fi
+    { $sudo apt-get update -qq || true; } && { $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || tq_finish_inn2 "$sudo"; } || status=$?
+    [ -z "$own_policy" ] || $sudo rm -f "$policy"
   fi
+  $sudo python3 "$ROOT/tools/test_services.py" "${TQ_PACKAGES[@]}" "$@" || status=$?
   return $status
 }
 
@@ -87,9 +83,30 @@ tq_finish_inn2() {
   $sudo dpkg --configure -a
 }
 
-# tq_build DIR [CMAKE OPTIONS...] [--target TARGET...]
+# tq_lock_tree DIR: holds the build tree DIR for this script until it
+# ends (TQ_TREE_LOCK_FD is the descriptor that holds it): a second script
+# that asks for the same tree meanwhile says which process holds it and
+# exits with status 1 at once rather than build beside it. The lock is a
+# flock on DIR/.tq_build.lock, which also holds the holder's pid.
+tq_lock_tree() {
+  local dir="$1" lock="$1/.tq_build.lock" holder
+  mkdir -p "$dir"
+  # Opened without truncating: the holder's pid stays readable.
+  exec {TQ_TREE_LOCK_FD}<>"$lock"
+  if ! flock -n "$TQ_TREE_LOCK_FD"; then
+    holder="$(tr -dc '0-9' < "$lock")"
+    echo "$dir is being built or used by another run (pid ${holder:-unknown}: $(ps -o args= -p "${holder:-0}" 2>/dev/null || echo gone));" \
+      "wait for it to end or stop it (kill ${holder:-PID}), then run this again." >&2
+    exit 1
+  fi
+  echo "$$" > "$lock"
+}
+
+# tq_build DIR [CMAKE OPTIONS...] [--target TARGET...]: configures and
+# builds the tree, held with tq_lock_tree.
 tq_build() {
   local dir="$1"; shift
+  tq_lock_tree "$dir"
   local opts=() targets=()
   while [ $# -gt 0 ]; do
     if [ "$1" = "--target" ]; then targets+=(--target "$2"); shift 2; else opts+=("$1"); shift; fi

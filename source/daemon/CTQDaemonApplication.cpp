@@ -20,7 +20,7 @@
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
 #include "UFileError.h"
-#include "USharedAccess.h"
+#include "UProgress.h"
 #include "UTQFileFormat.h"
 #include "UTQGlobals.h"
 #include "XDateTime.h"
@@ -36,6 +36,7 @@
 std::atomic<bool> CTQDaemonApplication::cSignals[kSignalKinds];
 std::atomic<int> CTQDaemonApplication::cSignalFd{-1};
 std::atomic<bool> CTQDaemonApplication::cStopping{false};
+std::atomic<SInt32> CTQDaemonApplication::cMapCount{0};
 
 namespace {
 // The loop's exception lines name the application's source as it always
@@ -130,6 +131,8 @@ public:
             itsApp->OpenMapDocument(&target);
         } catch (...) {
             XExceptionCaught(kLoopFile, kOpenMapLine);
+            // The daemon stops: no further map opens.
+            if (XCaughtException() == UProgress::kErrStopped) throw;
         }
         return FALSE;
     }
@@ -137,14 +140,6 @@ public:
 private:
     CTQDaemonApplication* itsApp;
 };
-
-// A folder of the settings folder, made when missing with the access of
-// what the daemon writes; false when it cannot be found or made.
-Boolean LocateSharedFolder(const unsigned char* name, XFile* folder) {
-    gPrefs->GetPrefFolderItem(name, folder);
-    if (!folder->Exists()) XThrowIfError(USharedAccess::MakeFolder(folder, USharedAccess::FolderMode()));
-    return folder->LocateDirectory(FALSE);
-}
 }  // namespace
 
 CTQDaemonApplication* CTQDaemonApplication::cChoreApplication = nullptr;
@@ -316,16 +311,50 @@ void CTQDaemonApplication::Quit() {
     itsAwake = 0;
 }
 
+namespace {
+// The decimal digits of n at the end of the buffer that ends at `end`;
+// returns where they begin. Async-signal-safe.
+char* DecimalBefore(char* end, SInt32 n) {
+    UInt32 value = n < 0 ? 0 : UInt32(n);
+    do {
+        *--end = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+}  // namespace
+
 void CTQDaemonApplication::NoteSignal(SignalKind kind) {
     if (kind >= 0 && kind < kSignalKinds) cSignals[kind].store(true);
     // write(2) is safe in a handler; the interrupted code keeps its errno.
     const int saved = errno;
-    if (kind == kSigTerm && cStopping.load()) {
-        // The maps are being closed: no loop reads the flag any more.
-        static const char kStill[] =
-            "TQ> Still stopping: the maps are closing and the settings being saved; the daemon ends by itself.\n";
-        ssize_t written = write(STDERR_FILENO, kStill, sizeof kStill - 1);
-        (void)written;
+    if (kind == kSigTerm) {
+        // Said before the loop can look: it may be in the middle of a map's
+        // open, which the raised flag ends at its next record.
+        if (!cStopping.exchange(true)) {
+            const SInt32 maps = cMapCount.load();
+            char line[96];
+            char* end = line + sizeof line;
+            static const char kTail[] = " and saving the settings.\n";
+            end -= sizeof kTail - 1;
+            memcpy(end, kTail, sizeof kTail - 1);
+            if (maps != 1) *--end = 's';
+            static const char kMap[] = " map";
+            end -= sizeof kMap - 1;
+            memcpy(end, kMap, sizeof kMap - 1);
+            end = DecimalBefore(end, maps);
+            static const char kHead[] = "TQ> Stopping: closing ";
+            end -= sizeof kHead - 1;
+            memcpy(end, kHead, sizeof kHead - 1);
+            ssize_t written = write(STDERR_FILENO, end, size_t(line + sizeof line - end));
+            (void)written;
+        } else {
+            // The maps are being closed: no loop reads the flag any more.
+            static const char kStill[] =
+                "TQ> Still stopping: the maps are closing and the settings being saved; the daemon ends by itself.\n";
+            ssize_t written = write(STDERR_FILENO, kStill, sizeof kStill - 1);
+            (void)written;
+        }
     }
     int fd = cSignalFd.load();
     if (fd >= 0) {
@@ -342,10 +371,8 @@ void CTQDaemonApplication::HandleSignals() {
     if (cSignals[kSigChld].exchange(false)) XSysLog::LogText(XSysLog::kInfo, "sig_chld called.");
     if (cSignals[kSigTerm].exchange(false)) {
         XSysLog::LogText(XSysLog::kInfo, "sig_term called.");
-        // Said before the maps close, and out at once: the console is
-        // written a turn at a time, and no turn follows.
-        const SInt32 maps = itsDocuments ? itsDocuments->GetNumItems() : 0;
-        fprintf(stderr, "TQ> Stopping: closing %d map%s and saving the settings.\n", int(maps), maps == 1 ? "" : "s");
+        // The handler has said it on the console; what the turn wrote
+        // goes out before the maps close.
         fflush(stderr);
         cStopping = true;
         Quit();
@@ -380,11 +407,13 @@ void CTQDaemonApplication::AddMapDocument(CTQMapDoc* doc) {
     XAssert(doc);
     XAssert(itsDocuments);
     itsDocuments->Append(doc->AsDirectorOwner());
+    CountMaps();
 }
 
 void CTQDaemonApplication::RemoveMapDocument(CTQMapDoc* doc) {
     XAssert(doc);
     if (itsDocuments) itsDocuments->Remove(doc->AsDirectorOwner());
+    CountMaps();
 }
 
 CTQMapDoc* CTQDaemonApplication::NthDocument(SInt32 index) const {
@@ -401,6 +430,7 @@ void CTQDaemonApplication::CloseAllDocuments(Boolean forget) {
         if (itsDocuments->GetNumItems() == before) itsDocuments->Remove(doc);
     }
     if (forget) CObject::ForgetCObject(&itsDocuments);
+    CountMaps();
 }
 
 CTQMapDoc* CTQDaemonApplication::FindDocumentInstance(const unsigned char* name) {
@@ -448,6 +478,7 @@ void CTQDaemonApplication::CloseAllDocumentsExcept(CTQMapDoc* keep) {
         doc->Dispose();
         if (itsDocuments->GetNumItems() == before) itsDocuments->Remove(doc);
     }
+    CountMaps();
 }
 
 void CTQDaemonApplication::PollDocuments() {
@@ -456,6 +487,8 @@ void CTQDaemonApplication::PollDocuments() {
         if (auto* doc = dynamic_cast<CTQMapDocument*>(itsDocuments->NthItem(i))) doc->Poll();
     }
 }
+
+void CTQDaemonApplication::CountMaps() { cMapCount = itsDocuments ? itsDocuments->GetNumItems() : 0; }
 
 SInt32 CTQDaemonApplication::CountDocuments() const { return itsDocuments ? itsDocuments->GetNumItems() : 0; }
 
@@ -474,7 +507,15 @@ CTQMapDoc* CTQDaemonApplication::OpenMapDocument(XFile* file) {
         doc->OpenFile(file);
     } catch (...) {
         UStandardAlert::SetRecorder(sPreviousRecorder);
-        LogMapFailure(file, MapFailureReason(XCaughtException(), sMapAlert));
+        const SInt32 code = XCaughtException();
+        if (code != UProgress::kErrStopped) {
+            LogMapFailure(file, MapFailureReason(code, sMapAlert));
+        } else if (gDebug) {
+            // No fault of the map's: the daemon stops.
+            Str255 name;
+            file->GetName(name);
+            gDebug->LogOnly("Gave up opening map \"%#s\": the daemon stops.\r", static_cast<const unsigned char*>(name));
+        }
         doc->Dispose();
         throw;
     }
@@ -488,15 +529,20 @@ CTQMapDoc* CTQDaemonApplication::OpenMapDocument(XFile* file) {
 
 void CTQDaemonApplication::OpenStartupItems() {
     XAssertText(gPrefs, "gPrefs");
+    // A map's open looks at each record whether the daemon stops.
+    struct StopFlag {
+        const std::atomic<bool>* previous = UProgress::SetStopFlag(&cStopping);
+        ~StopFlag() { UProgress::SetStopFlag(previous); }
+    } stopFlag;
     XFile maps;
     gPrefs->GetPrefFolderItem(kMapsFolder, &maps);
     if (!maps.IsDirectory()) gPrefs->ExpandMapFiles();
-    if (LocateSharedFolder(kMapsFolder, &maps)) {
+    if (gPrefs->LocateSharedFolder(kMapsFolder, &maps)) {
         StartupMapFileLister lister(this);
         maps.DoForFiles(&lister);
     }
     XFile disabled;
-    LocateSharedFolder(kDisabledMapsFolder, &disabled);
+    gPrefs->LocateSharedFolder(kDisabledMapsFolder, &disabled);
 }
 
 void CTQDaemonApplication::OpenStartupItemsLogged() {

@@ -30,12 +30,15 @@
 // looks at them at the end of every turn, writes "sig_term called.",
 // "sig_hup called." or "sig_chld called." to the system log, and quits
 // for SIGTERM (and SIGINT, which the shell routes the same way in debug
-// mode only). SIGHUP and SIGCHLD do nothing else. Quitting says at once on
-// the console that the daemon is stopping ("TQ> Stopping: closing N maps
-// and saving the settings."); from then on the loop no longer looks at the
-// flags, so a further SIGTERM or Ctrl-C is answered by NoteSignal itself
-// ("TQ> Still stopping: ...") and changes nothing: the stop goes on and
-// ends the process by itself.
+// mode only). SIGHUP and SIGCHLD do nothing else. The first SIGTERM is
+// answered at once by NoteSignal itself, whatever the loop is doing: it
+// writes "TQ> Stopping: closing N maps and saving the settings." to the
+// console and raises the stopping flag, and a start-up map being opened
+// is given up at its next record (the flag is the progress steps' stop
+// flag while the maps open), with a line in the Debug log and none in the
+// event log. A further SIGTERM or Ctrl-C is answered "TQ> Still stopping:
+// ..." and changes nothing: the stop goes on and ends the process by
+// itself.
 //
 // It owns the local control server (made after the server core, which it
 // may stop again at once when another program holds the preferences, and
@@ -168,7 +171,11 @@ private:
     // Written by NoteSignal, so a signal ends the loop's wait; -1 until the
     // first application is made.
     static std::atomic<int> cSignalFd;
-    // Set when SIGTERM has made the loop quit; a new application clears it.
+    // Raised by the first SIGTERM; a new application clears it.
     static std::atomic<bool> cStopping;
+    // The documents list's count, for the signal handler's line.
+    static std::atomic<SInt32> cMapCount;
+    void CountMaps();
     static_assert(std::atomic<bool>::is_always_lock_free, "signal flags must be lock-free");
+    static_assert(std::atomic<SInt32>::is_always_lock_free, "the map count must be lock-free");
 };

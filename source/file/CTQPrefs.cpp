@@ -493,6 +493,12 @@ void CTQPrefs::GetPrefFolderItem(const unsigned char* name, XFile* file) {
     file->SpecifyFile(&folder, name);
 }
 
+Boolean CTQPrefs::LocateSharedFolder(const unsigned char* name, XFile* folder) {
+    GetPrefFolderItem(name, folder);
+    if (!folder->Exists() && USharedAccess::MakeFolder(folder, USharedAccess::FolderMode()) != 0) return FALSE;
+    return folder->LocateDirectory(FALSE);
+}
+
 void CTQPrefs::GetApplFolderItem(const unsigned char* name, XFile* file) {
     XAssert(name);
     XAssert(file);

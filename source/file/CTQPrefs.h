@@ -92,6 +92,12 @@ public:
     // The item called `name` in the settings folder, or in the program's.
     void GetPrefFolderItem(const unsigned char* name, XFile* file);
     void GetApplFolderItem(const unsigned char* name, XFile* file);
+    // The folder called `name` in the settings folder ("Maps", "Maps
+    // (Disabled)"), made when missing with the access of what the programs
+    // write (USharedAccess::FolderMode: 0700, 0770 with a group); one found
+    // keeps the access it has. False when it is no folder and cannot be
+    // made one (the refusal is logged).
+    Boolean LocateSharedFolder(const unsigned char* name, XFile* folder);
     // For a file or folder owned by the real user: the configured group,
     // then the permissions given as text ("rw-rw----"). Failures are logged.
     void SetSharedFilePerms(const XFile* file, const unsigned char* permissions);

@@ -48,7 +48,6 @@
 #include "ULocalClient.h"
 #include "UMovies.h"
 #include "UResource.h"
-#include "USharedAccess.h"
 #include "USound.h"
 #include "UStandardAlert.h"
 #include "UString.h"
@@ -67,7 +66,6 @@ namespace {
 
 const unsigned char kMapsFolder[] = "\x04Maps";
 const unsigned char kDisabledMapsFolder[] = "\x0FMaps (Disabled)";
-const unsigned char kSharedFolderPerms[] = "\x09rwxrwxr-x";
 
 const unsigned char* const kLocalPrefsNotice =
     "Topowatcher is using locally stored preferences when shared preferences are available."_p;
@@ -99,18 +97,6 @@ constexpr AEKeyword kErrorStringParam = FourCC("errs");
 constexpr SInt32 kLongestMessage = 65535;
 
 UInt8 AbortOnCmdPeriod() { return UCarbon::CheckEventQueueForUserCancel() ? 1 : 0; }
-
-// A folder of the settings folder with the permissions shared settings
-// have; false when it cannot be found (or made, when asked).
-Boolean LocateMapsFolder(const unsigned char* name, Boolean create, XFile* folder) {
-    gPrefs->GetPrefFolderItem(name, folder);
-    if (create && !folder->Exists()) {
-        if (USharedAccess::MakeFolder(folder, USharedAccess::FolderMode()) != 0) return FALSE;
-    }
-    if (!folder->LocateDirectory(FALSE)) return FALSE;
-    gPrefs->SetSharedFilePerms(folder, kSharedFolderPerms);
-    return TRUE;
-}
 
 // The map file's first record, 0xF7 'TQh0', at the start of the file.
 Boolean BeginsAsMapFile(XFile* file) {
@@ -399,7 +385,7 @@ SInt16 CTQApp::OpenStartupItems() {
     XAssertText(gPrefs, "gPrefs");
 
     XFile disabled;
-    LocateMapsFolder(kDisabledMapsFolder, TRUE, &disabled);
+    gPrefs->LocateSharedFolder(kDisabledMapsFolder, &disabled);
     XFile maps;
     gPrefs->GetPrefFolderItem(kMapsFolder, &maps);
     if (!maps.IsDirectory()) gPrefs->ExpandMapFiles();
@@ -411,7 +397,7 @@ SInt16 CTQApp::OpenStartupItems() {
         own.DoForFiles(&walk);
         count = SInt16(count + walk.GetCount());
     }
-    if (LocateMapsFolder(kMapsFolder, TRUE, &maps)) {
+    if (gPrefs->LocateSharedFolder(kMapsFolder, &maps)) {
         MyStartupIter walk(this);
         maps.DoForFiles(&walk);
         count = SInt16(count + walk.GetCount());

@@ -4,16 +4,16 @@
 
 #include "UString.h"
 
-// The daemon's progress: a line on standard error per message, nothing for
-// the steps.
+// The daemon's progress: a line on standard error per message; a step
+// only looks whether the daemon stops.
 
 void UProgress::Start(SInt32, SInt32, SInt16 message, const unsigned char* text) { UpdateMessage(message, text); }
 
 void UProgress::StatusStart(const unsigned char* text) { UpdateMessage(0, text); }
 
 void UProgress::UpdateMax(SInt32) {}
-void UProgress::UpdateDelta(SInt32) {}
-void UProgress::UpdateIdle() {}
+void UProgress::UpdateDelta(SInt32) { ThrowIfStopped(); }
+void UProgress::UpdateIdle() { ThrowIfStopped(); }
 void UProgress::End() {}
 void UProgress::StatusEnd() {}
 

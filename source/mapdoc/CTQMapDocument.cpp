@@ -143,7 +143,8 @@ void CTQMapDocument::AddWaits(XWaitSet& wait) const {
 }
 
 void CTQMapDocument::SetChanged() {
-    if (gDebug) gDebug->Printf("CTQDaemonDoc::SetChanged\r");
+    // A trace for the Debug log; the console shows what the operator reads.
+    if (gDebug) gDebug->LogOnly("CTQDaemonDoc::SetChanged\r");
     itsChanged = TRUE;
 }
 

@@ -193,6 +193,11 @@ void CDeviceList::ProviderChanged(CCollaborator* provider, SInt32 code, void* in
 
 void CDeviceList::AddInternet(CInternet* map) {
     XAssertText(map, "map");
+    // Room for the map's devices in one step: a few slots at a time, the
+    // list of a map of 100,000 devices was copied tens of thousands of
+    // times while the map opened.
+    const SInt32 wanted = numItems + map->GetNumRouters();
+    if (wanted > slots) Resize(wanted);
     map->DoForRouters1(
         [](CObject* node, void* list) {
             if (auto* device = dynamic_cast<CRouter*>(node)) static_cast<CDeviceList*>(list)->Append(device);

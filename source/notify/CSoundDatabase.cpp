@@ -12,6 +12,7 @@
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
 #include "UResource.h"
+#include "USharedAccess.h"
 #include "UString.h"
 #include "UTQGlobals.h"
 #include "XFile.h"
@@ -43,7 +44,9 @@ void CSoundDatabase::ISoundDatabase(const std::string& folder) {
     if (!itsFolder.empty()) {
         XFile sounds(itsFolder.c_str());
         try {
-            if (!sounds.Exists()) sounds.CreateDirectory();
+            // Made as every folder of the settings folder is (0700, 0770
+            // with a group); one found keeps the access it has.
+            if (!sounds.Exists()) XThrowIfError(USharedAccess::MakeFolder(&sounds, USharedAccess::FolderMode()));
             // Our own built-in sounds as files of the folder, for the
             // player and for remote clients; a file of that name already
             // there (the user's) is kept.

@@ -65,8 +65,9 @@ Boolean CTCPProbeServer::TestConnection(UInt32 addr, UInt16 port, RProbeTypeID p
     if (addr == 0 || addr == 0xFFFFFFFF || port == 0) {
         Str255 text;
         CNodeAddr::IP2String(addr, text);
-        gDebug->Timestamp();
-        gDebug->Printf(" Bad TCP target: ip address %#s; port %u\r", text, UInt32(port));
+        // A device without a port yet (a script device being set up) is
+        // normal: the Debug log keeps the line, the console leaves it out.
+        gDebug->LogOnly("Bad TCP target: ip address %#s; port %u\r", text, UInt32(port));
         return FALSE;
     }
     if (TestConnectionExists(addr, port, probeType, scriptData)) return TRUE;

@@ -200,7 +200,6 @@ public:
     static constexpr SInt64 kMaxHeldBytes = kMaxFileMessage;
     void Hold() { itsHeld = TRUE; }
     void Release();
-    Boolean IsHeld() const { return itsHeld; }
     SInt32 CountHeldCommands() const { return SInt32(itsHeldCommands.size()); }
 
     // The stream layer's hooks.

@@ -1449,13 +1449,8 @@ void CTarnDispatcher::Poll() {
     std::vector<UInt32> releases;
     releases.swap(itsReleases);
     for (UInt32 serial : releases) {
-        CStreamConnection* found = gTarnServer == nullptr ? nullptr : gTarnServer->FindConnection1(
-            [](CObject* object, void* data) -> Boolean {
-                auto* connection = dynamic_cast<CTarnConnection*>(object);
-                return connection != nullptr && connection->GetSerial() == *static_cast<UInt32*>(data);
-            },
-            &serial);
-        if (auto* connection = dynamic_cast<CTarnConnection*>(found)) connection->Release();
+        if (CTarnConnection* connection = gTarnServer ? gTarnServer->FindConnectionBySerial(serial) : nullptr)
+            connection->Release();
     }
 }
 

@@ -260,14 +260,7 @@ Boolean CTarnOpenMap::IsLockOwner(CTarnConnection* connection) const {
 
 CTarnConnection* CTarnOpenMap::GetLockOwner() const {
     if (!IsLocked() || itsLockOwner == kConsoleOwner || gTarnServer == nullptr) return nullptr;
-    UInt32 serial = itsLockOwner;
-    CStreamConnection* found = gTarnServer->FindConnection1(
-        [](CObject* object, void* data) -> Boolean {
-            auto* connection = dynamic_cast<CTarnConnection*>(object);
-            return connection != nullptr && connection->GetSerial() == *static_cast<UInt32*>(data);
-        },
-        &serial);
-    return dynamic_cast<CTarnConnection*>(found);
+    return gTarnServer->FindConnectionBySerial(itsLockOwner);
 }
 
 void CTarnOpenMap::SetLockOwner(CTarnConnection* connection, const unsigned char* user) {

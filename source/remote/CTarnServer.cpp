@@ -378,6 +378,15 @@ void CTarnServer::DoCmdWho(CStream* stream) {
     }
 }
 
+CTarnConnection* CTarnServer::FindConnectionBySerial(UInt32 serial) {
+    return dynamic_cast<CTarnConnection*>(FindConnection1(
+        [](CObject* object, void* data) -> Boolean {
+            auto* connection = dynamic_cast<CTarnConnection*>(object);
+            return connection != nullptr && connection->GetSerial() == *static_cast<UInt32*>(data);
+        },
+        &serial));
+}
+
 CTarnConnection* CTarnServer::FindTarnConnection(const unsigned char* text) {
     SInt32 count = GetNumConnections();
     if (UString::EqualsCaseInsens(text, "next"_p))

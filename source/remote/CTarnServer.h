@@ -88,6 +88,8 @@ public:
     // "next" the newest, "prev" the one before, else the first whose user
     // begins with the text or whose serial (hex) does.
     CTarnConnection* FindTarnConnection(const unsigned char* text);
+    // The connection of that serial number; NULL when it is gone.
+    CTarnConnection* FindConnectionBySerial(UInt32 serial);
 
     // "user@rule" or "user:password@rule": that user as an administrator
     // (by the rule's addresses when no password), the rule allowed ahead

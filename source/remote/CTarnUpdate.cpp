@@ -77,18 +77,8 @@ void CTarnUpdate::Write(CStream* stream, UInt32 version, const unsigned char* lo
         Format(stream, version, localhost);  // its debug line
         return;
     }
-    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
-    std::string bytes;
-    try {
-        Format(out, version, localhost);
-        Handle h = out->GetBufferHandle();
-        SKHandleLock lock(h);
-        bytes.assign(*h, size_t(out->Size()));
-    } catch (...) {
-        out->Dispose();
-        throw;
-    }
-    out->Dispose();
+    std::string bytes =
+        CHandleStream::WrittenBytes(256, [&](CHandleStream* out) { Format(out, version, localhost); });
     stream->Put(bytes.data(), SInt32(bytes.size()));
     itsForms.push_back(Form{version, view, std::move(bytes)});
 }

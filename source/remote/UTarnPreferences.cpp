@@ -221,20 +221,10 @@ std::string Credits() {
         raw.assign(*text.Get(), size_t(XGetHandleSize(text.Get())));
     }
     std::string escaped = Escaped(raw);
-    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 1024);
-    std::string result;
-    try {
+    return CHandleStream::WrittenBytes(1024, [&](CHandleStream* out) {
         RTQMLWriter writer(out);
         writer.ModifyWrite(escaped.data(), SInt32(escaped.size()));
-        Handle h = out->GetBufferHandle();
-        SKHandleLock lock(h);
-        result.assign(*h, size_t(out->Size()));
-    } catch (...) {
-        out->Dispose();
-        throw;
-    }
-    out->Dispose();
-    return result;
+    });
 }
 
 // Setters: FALSE when they answered a failure themselves.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "SKHandleLock.h"
 #include "XMemory.h"
 
 void CHandleStream::IHandleStream(Handle h, SInt32 aBlockSize) {
@@ -124,4 +125,20 @@ CHandleStream* CHandleStream::OpenInputStream(Handle h, SInt32 aBlockSize) {
 
 CHandleStream* CHandleStream::OpenOutputStream(Handle h, SInt32 aBlockSize) {
     return OpenStream(h, aBlockSize, WriteStream);
+}
+
+std::string CHandleStream::WrittenBytes(SInt32 aBlockSize, const std::function<void(CHandleStream*)>& write) {
+    CHandleStream* out = OpenOutputStream(nullptr, aBlockSize);
+    std::string bytes;
+    try {
+        write(out);
+        Handle h = out->GetBufferHandle();
+        SKHandleLock lock(h);
+        bytes.assign(*h, size_t(out->Size()));
+    } catch (...) {
+        out->Dispose();
+        throw;
+    }
+    out->Dispose();
+    return bytes;
 }

@@ -17,6 +17,9 @@
 // the caller passed in stays the caller's.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "CBufferedStream.h"
 
 class CHandleStream : public CBufferedStream {
@@ -62,6 +65,9 @@ public:
     // stream makes and owns its handle.
     static CHandleStream* OpenInputStream(Handle h, SInt32 blockSize);
     static CHandleStream* OpenOutputStream(Handle h, SInt32 blockSize);
+    // The bytes that `write` puts on a new output stream of its own (of
+    // blockSize bytes a block); the stream goes however the writing ends.
+    static std::string WrittenBytes(SInt32 blockSize, const std::function<void(CHandleStream*)>& write);
 
 protected:
     ~CHandleStream() override = default;

@@ -5,6 +5,11 @@
 #include "UResource.h"
 #include "UString.h"
 #include "XBundle.h"
+#include "XPlatform.h"
+
+namespace {
+std::atomic<const std::atomic<bool>*> sStopFlag{nullptr};
+}  // namespace
 
 // What every program's progress says; showing it is each program's own
 // (source/headless for the daemon, source/tcl/gui for the GUI).
@@ -35,4 +40,11 @@ void UProgress::MessageText(SInt16 message, const unsigned char* text, unsigned 
         memcpy(line, result, size_t(result[0]) + 1);
     }
     memcpy(out, line, size_t(line[0]) + 1);
+}
+
+const std::atomic<bool>* UProgress::SetStopFlag(const std::atomic<bool>* flag) { return sStopFlag.exchange(flag); }
+
+void UProgress::ThrowIfStopped() {
+    const std::atomic<bool>* flag = sStopFlag.load(std::memory_order_relaxed);
+    if (flag != nullptr && flag->load(std::memory_order_relaxed)) XThrow(kErrStopped);
 }

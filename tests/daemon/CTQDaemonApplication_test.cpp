@@ -128,24 +128,37 @@ TEST_F(DaemonAppTest, SignalsBecomeLogLinesAndSigtermEndsTheLoop) {
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"sig_term called."}));
 }
 
-// SIGTERM says on the console, at once, that the daemon stops; once it
-// stops no loop looks at the flags, so another SIGTERM (a second Ctrl-C)
-// is answered from the handler and changes nothing else.
-TEST_F(DaemonAppTest, StoppingIsSaidAtOnceAndAnotherSigtermWhileStoppingIsAnswered) {
-    testing::internal::CaptureStderr();
-    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
-    const std::string before = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(before.find("TQ> "), std::string::npos) << before;
-    testing::internal::CaptureStderr();
-    app->HandleSignals();
-    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
-    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
-    const std::string after = testing::internal::GetCapturedStderr();
+// SIGTERM says on the console, from the handler itself, that the daemon
+// stops, with the count of its maps: the loop may be busy (opening a big
+// map) and look only later. Another SIGTERM (a second Ctrl-C) is answered
+// too and changes nothing else; the loop's own look adds no line.
+TEST_F(DaemonAppTest, StoppingIsSaidAtOnceFromTheSignalAndAnotherSigtermIsAnswered) {
     const std::string still =
         "TQ> Still stopping: the maps are closing and the settings being saved; the daemon ends by itself.\n";
-    EXPECT_EQ(after, "TQ> Stopping: closing 0 maps and saving the settings.\n" + still + still);
-    EXPECT_FALSE(app->IsAwake());
-    app->HandleSignals();  // the flag those raised, which no loop took
+    struct Case {
+        int maps;
+        const char* line;
+    } cases[] = {{0, "TQ> Stopping: closing 0 maps and saving the settings.\n"},
+                 {1, "TQ> Stopping: closing 1 map and saving the settings.\n"},
+                 {2, "TQ> Stopping: closing 2 maps and saving the settings.\n"},
+                 {12, "TQ> Stopping: closing 12 maps and saving the settings.\n"}};
+    for (const Case& c : cases) {
+        if (!app) app = New<CTQDaemonApplication>(&CTQDaemonApplication::ITQDaemonApp);
+        for (int i = 0; i < c.maps; ++i)
+            New<NamedDoc>(&NamedDoc::INamedDoc, app, "map " + std::to_string(i), UInt32(i + 1));
+        testing::internal::CaptureStderr();
+        CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        testing::internal::CaptureStderr();
+        app->HandleSignals();
+        CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+        CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), still + still) << c.maps << " maps";
+        EXPECT_FALSE(app->IsAwake());
+        app->HandleSignals();  // the flag those raised, which no loop took
+        app->Exit();
+        CObject::ForgetCObject(&app);
+    }
 }
 
 TEST_F(DaemonAppTest, UrgentChoresRunOnceInOrderAndAreDisposedEvenWhenTheyThrow) {

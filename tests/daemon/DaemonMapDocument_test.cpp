@@ -51,6 +51,7 @@
 #include "TestSupport.h"
 #include "UString.h"
 #include "UTQGlobals.h"
+#include "UProgress.h"
 #include "XFile.h"
 #include "XFileHandle.h"
 #include "XGraphics.h"
@@ -68,6 +69,17 @@ class StopChore : public CChore {
 public:
     void IStopChore() {}
     void Perform(SInt32*) override { CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm); }
+};
+
+// Ends the loop after the turn that ran it, as a stop that is no signal:
+// the turn's other work (a reload) is done whole.
+class QuitChore : public CChore {
+public:
+    void IQuitChore(CTQDaemonApplication* app) { itsApp = app; }
+    void Perform(SInt32*) override { itsApp->Quit(); }
+
+private:
+    CTQDaemonApplication* itsApp = nullptr;
 };
 
 // A device that only notes the ticks at which it sends.
@@ -161,6 +173,44 @@ TEST_F(DaemonDocTest, StartupMapsOpenOnlyMapFilesAndSkipTheRest) {
     // Folders found keep the access they have.
     EXPECT_EQ(fs::status(Maps()).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(fs::status(Settings() + "/Maps (Disabled)").permissions() & fs::perms::all, fs::perms(0755));
+}
+
+// SIGTERM while the start-up maps open: the map being read is given up at
+// its next record and no map after it opens; the Debug log says so, the
+// event log names no failure. Steps outside the open never throw.
+TEST_F(DaemonDocTest, AStopGivesUpTheMapBeingOpenedAndTheMapsAfterIt) {
+    Start();
+    fs::create_directories(Maps());
+    WriteMap(Maps() + "/alpha");
+    WriteMap(Maps() + "/beta");
+    recorder->itsLines.clear();
+    tqtest::CapturingDebug debug;
+    testing::internal::CaptureStderr();
+    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+    EXPECT_XTHROW(app->OpenStartupItems(), UProgress::kErrStopped);
+    // The stop, then the name of the one map whose open began.
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(console == "TQ> Stopping: closing 0 maps and saving the settings.\nTQ> alpha\n" ||
+                console == "TQ> Stopping: closing 0 maps and saving the settings.\nTQ> beta\n")
+        << console;
+    EXPECT_EQ(app->CountDocuments(), 0);
+    EXPECT_EQ(CountLines("Opening map"), 1u);
+    EXPECT_EQ(CountLines("Cannot open map"), 0u);
+    EXPECT_NE(debug.itsText.find("Gave up opening map \""), std::string::npos) << debug.itsText;
+    EXPECT_NO_THROW(UProgress::UpdateDelta(1));
+    app->HandleSignals();  // the flag no loop took
+}
+
+// Marking a map changed leaves a trace for the Debug log alone: a console
+// that shows what the operator reads leaves it out.
+TEST_F(DaemonDocTest, AChangedMapIsTracedInTheDebugLogOnly) {
+    Start();
+    CTQMapDoc* doc = app->CreateMapDocument();
+    tqtest::CapturingDebug debug;
+    debug.SetEchoToStderr(TRUE);
+    doc->SetChanged();
+    EXPECT_EQ(debug.itsText.find("SetChanged"), std::string::npos) << debug.itsText;
+    EXPECT_NE(debug.TakeHeldLines().find("CTQDaemonDoc::SetChanged\r"), std::string::npos);
 }
 
 TEST_F(DaemonDocTest, AMissingMapsFolderIsFilledFromTheProgramAndDisabledMapsIsMade) {
@@ -394,7 +444,7 @@ TEST_F(DaemonDocTest, ReloadClosesAndReopensEveryMapOnceEvenWhenAskedTwice) {
     WriteMap(Maps() + "/alpha");
     WriteMap(Maps() + "/beta");
     recorder->itsLines.clear();
-    app->AssignUrgentChore(New<StopChore>(&StopChore::IStopChore));
+    app->AssignUrgentChore(New<QuitChore>(&QuitChore::IQuitChore, app));
     app->Reload();
     app->Reload();
     app->Run();  // opens the maps, then one turn with its reload

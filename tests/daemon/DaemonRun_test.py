@@ -131,7 +131,7 @@ class Run:
     (`work`) with its settings folder, pid file, system log and standard
     error."""
 
-    def __init__(self, daemon, helper, source, prefix, setup="ip link set lo up"):
+    def __init__(self, daemon, helper, source, prefix, setup="ip link set lo up", start=True):
         self.work = tempfile.mkdtemp(prefix=prefix)
         os.chmod(self.work, 0o755)
         self.settings = os.path.join(self.work, "Topowatcher Settings")
@@ -144,16 +144,22 @@ class Run:
                         "-User", "-Group"], check=True)
         self.log = SysLog(os.path.join(self.work, "log"))
         self.err_path = os.path.join(self.work, "stderr")
+        self.proc = None
+        self.argv = ["unshare", "--net", "--", "sh", "-c", setup + ' && exec "$0" -d -f "$1"', daemon, config]
+        # Without start, the caller fills the settings folder first.
+        if start:
+            self.start()
+
+    def start(self):
         env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(self.work, "log"),
                    TOPOWATCHER_RESOLV_CONF="/dev/null")
         with open(self.err_path, "wb") as err:
             # unshare and sh exec the daemon: the child's pid is the daemon's.
-            self.proc = subprocess.Popen(["unshare", "--net", "--", "sh", "-c", setup + ' && exec "$0" -d -f "$1"',
-                                          daemon, config], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            self.proc = subprocess.Popen(self.argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                          stderr=err, env=env)
 
     def end(self):
-        if self.proc.poll() is None:
+        if self.proc is not None and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
 
@@ -256,7 +262,7 @@ def check_console(err_path, settings):
     shown = [l for l in console if LINE.match(l)]
     check(shown == event_lines(settings), "the console's event lines differ from the Event Log's:\n%s\n---\n%s"
           % ("\n".join(shown), "\n".join(event_lines(settings))))
-    for noise in ("No allocator function", "not my data", "GetNumNetworks called"):
+    for noise in ("No allocator function", "not my data", "GetNumNetworks called", "SetChanged", "Bad TCP target"):
         check(not any(noise in l for l in console), "the console shows %r" % noise)
     check(sum("Current DNS Server is ZERO" in l for l in console) <= 1, "the console repeats the missing DNS server")
 

@@ -130,8 +130,9 @@ TEST_F(TQApplication, AMapThatFailsToOpenEndsTheWalk) {
     EXPECT_LT(app->opened.size(), 5u);
 }
 
-// "Maps (Disabled)" is made when missing and never opened; "Maps" gets the
-// shared folders' permissions and its maps open; the answer counts them.
+// "Maps (Disabled)" is made when missing, as the daemon makes it (0700
+// without a group), and never opened; "Maps" keeps the access it has and
+// its maps open; the answer counts them.
 TEST_F(TQApplication, TheMapsFolderOpensAndTheDisabledOneNever) {
     tqtest::SettingsFolder settings;
     const std::string maps = settings.Item("Maps"), disabled = settings.Item("Maps (Disabled)");
@@ -143,8 +144,9 @@ TEST_F(TQApplication, TheMapsFolderOpensAndTheDisabledOneNever) {
     struct stat info;
     ASSERT_EQ(stat(disabled.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(stat(maps.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0775u);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     tqtest::WriteFileBytes(disabled + "/kept-aside.map", kMapBytes);
     app->opened.clear();

@@ -486,8 +486,9 @@ TEST_F(QueryTest, ProbeFilesCannotBreakTheLimits) {
     // A first line longer than the 8192 bytes read of a line: its legend's
     // closing quote is cut off.
     std::string variables = "long, 1.3.6.1.2.1.1.5.0, STRING, \"" + std::string(9000, 'a') + "\"\n", thresholds;
-    for (int n = 1; n <= 60; ++n) variables += "v" + std::to_string(n) + ", 1.3.6.1.2.1.99." + std::to_string(n) + ".0, INTEGER\n";
-    for (int n = 1; n <= 1005; ++n) thresholds += "warning: ${v1} > " + std::to_string(n) + "\n";
+    for (int n = 1; n <= 60; ++n)
+        variables.append("v").append(std::to_string(n)).append(", 1.3.6.1.2.1.99.").append(std::to_string(n)).append(".0, INTEGER\n");
+    for (int n = 1; n <= 1005; ++n) thresholds.append("warning: ${v1} > ").append(std::to_string(n)).append("\n");
     Load(Definition(variables, thresholds));
     EXPECT_EQ(itsQuery->GetItemCount(), CSNMPRouterQuery::kMaxItems);
     EXPECT_EQ(itsQuery->GetThresholdCount(), CSNMPRouterQuery::kMaxThresholds);

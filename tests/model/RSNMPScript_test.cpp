@@ -93,7 +93,10 @@ protected:
     }
     static std::string Bursts(CSNMPRouter* d, int n) {
         std::string out;
-        for (int i = 0; i < n; ++i) out += (i ? " " : "") + Burst(d);
+        for (int i = 0; i < n; ++i) {
+            if (i) out += ' ';
+            out += Burst(d);
+        }
         return out;
     }
 

@@ -91,6 +91,18 @@ TEST_F(SoundTest, ANewNotifierSavesItsTwoSoundsAndOldVolumesConvert) {
     n->Dispose();
 }
 
+// A missing folder is made as every folder of the settings folder is:
+// without a group, the program's user alone may enter it (0700). It holds
+// the shipped sounds.
+TEST_F(SoundTest, AMissingFolderIsMadePrivateWithTheShippedSounds) {
+    struct stat info;
+    ASSERT_EQ(stat(itsFolder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    for (const char* name : {"Klaxon.au", "Scream.au", "Yahoo!.au"})
+        EXPECT_EQ(stat((itsFolder + "/" + name).c_str(), &info), 0) << name;
+}
+
 TEST_F(SoundTest, TheFolderHoldsTheShippedSoundsAndOnlyRegularVisibleFiles) {
     // The user's files, and what must be passed over.
     tqtest::WriteFileBytes(itsFolder + "/bell.wav", "RIFF");

@@ -41,19 +41,23 @@ protected:
     std::vector<std::unique_ptr<tqtest::PeerProcess>> itsListeners;
 };
 
-TEST_F(TCPProbeServerTest, BadTargetsAreRefusedWithADebugLine) {
+// The line is for the Debug log: a console that shows what the operator
+// reads (echo to standard error) leaves it out.
+TEST_F(TCPProbeServerTest, BadTargetsAreRefusedWithADebugLogLine) {
     TQ_REQUIRE_TOOL("socat");
     struct Case {
         UInt32 addr;
         UInt16 port;
         const char* line;
-    } cases[] = {{0xFFFFFFFF, 80, " Bad TCP target: ip address 255.255.255.255; port 80\r"},
-                 {0, 80, " Bad TCP target: ip address 0.0.0.0; port 80\r"},
-                 {0x7F000001, 0, " Bad TCP target: ip address 127.0.0.1; port 0\r"}};
+    } cases[] = {{0xFFFFFFFF, 80, "Bad TCP target: ip address 255.255.255.255; port 80\r"},
+                 {0, 80, "Bad TCP target: ip address 0.0.0.0; port 80\r"},
+                 {0x7F000001, 0, "Bad TCP target: ip address 127.0.0.1; port 0\r"}};
     for (const Case& c : cases) {
         tqtest::CapturingDebug debug;
+        debug.SetEchoToStderr(TRUE);
         EXPECT_FALSE(Test(c.port, itsWait, {}, c.addr));
-        EXPECT_NE(debug.itsText.find(c.line), std::string::npos) << debug.itsText;
+        EXPECT_EQ(debug.itsText.find("Bad TCP target"), std::string::npos) << debug.itsText;
+        EXPECT_NE(debug.TakeHeldLines().find(c.line), std::string::npos);
     }
     EXPECT_EQ(itsServer->GetNumConnections(), 0);
     EXPECT_EQ(itsServer->GetQueuedCount(), 0);

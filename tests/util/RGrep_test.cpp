@@ -358,8 +358,10 @@ TEST(RGrep, ArbitraryPatternsAndDataAreSafe) {
     for (int round = 0; round < 20000; ++round) {
         std::string pattern(rng() % 40, ' ');
         for (char& c : pattern) c = rng() % 3 ? kSyntax[rng() % (sizeof(kSyntax) - 1)] : char(rng());
-        std::vector<unsigned char> data(rng() % 64);
-        data.reserve(1);  // never a NULL buffer, even when empty
+        // Never a NULL buffer, even when empty.
+        std::vector<unsigned char> data;
+        data.reserve(64);
+        data.resize(rng() % 64);
         for (unsigned char& c : data) c = rng() % 2 ? "ab\r\n01 "[rng() % 7] : static_cast<unsigned char>(rng());
         RGrep grep(pattern.c_str(), rng() % 2);
         grep.FindMatch(data.data(), SInt32(data.size()), SInt32(rng() % 8));
