@@ -11,6 +11,7 @@
 #include "CStripChartFrame.h"
 #include "CStripChartPaneDefaults.h"
 #include "CStripChartWindow.h"
+#include "CWindow.h"
 #include "UColor.h"
 #include "RCursor.h"
 #include "UString.h"
@@ -634,6 +635,20 @@ void CStripChartPane::UpdateChartData(CStripChartData* data) {
     AdjustBounds();
     AutoAdjustUpperBound(FALSE);
     XDateTime now = data->GetEndingTime();
+    // The line's new piece, from the previous newest point to the new one
+    // (a first point alone), is drawn at once where it shows: nothing else
+    // draws a chart again while its bounds stay put.
+    if (now.IsValid() && itsStartingTime.IsValid()) {
+        const SInt32 from = TimeToChartPixels(previous.IsValid() ? previous : now);
+        LongRect piece;
+        SetLongRect(&piece, from - 2, itsFrame.top, std::min(TimeToChartPixels(now), itsBounds.right) + 3,
+                    itsFrame.top + GetChartHeight());
+        LongRect shown;
+        if (itsWindow && SectLongRect(&piece, &itsAperture, &shown)) {
+            RefreshLongRect(&piece);
+            itsWindow->Update();
+        }
+    }
     if (wasVisible && now.IsValid() && !TimeIsVisible(now)) {
         LongPt position = {0, TimeToChartPixels(now) - GetChartWidth() + 10};
         ScrollTo(&position, TRUE);

@@ -17,7 +17,8 @@
 // a band of 14 pixels or less puts every value at 0.
 //
 // The pane listens to its data sets: a new point (0x8000) updates the
-// start, bounds and upper bound and is rebroadcast as kChartDataChanged;
+// start, bounds and upper bound, has its window draw the new piece of the
+// line at once where it shows, and is rebroadcast as kChartDataChanged;
 // a set going away (0x8001) leaves the chart. Points with time 0 or the
 // gap value break a line. Main thread only; assertions as the chart
 // classes name them (source/gui/CStripChartPane).

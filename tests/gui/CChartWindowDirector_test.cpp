@@ -21,6 +21,7 @@
 #include "CPlacard.h"
 #include "CScrollBar.h"
 #include "CEventLogFileDialog.h"
+#include "CMachineStatistics.h"
 #include "CStripChartDataTable.h"
 #include "CStripChartLegendPane.h"
 #include "CStripChartLegendTask.h"
@@ -105,26 +106,28 @@ protected:
         return static_cast<XCanvasWindow*>(director->GetWindow()->GetWindowPtr());
     }
     // Whether the screen shows the colour within 2 pixels of the plot's
-    // place for the value at the time; waits (up to 10 s) for the window's
-    // drawing to reach the screen.
+    // place for the value (of that many decimal places) at the time; waits
+    // (up to 10 s) for the window's drawing to reach the screen. With no
+    // time to wait the window draws only what it was asked to draw again.
     static bool ShowsColourAt(CChartWindowDirector* director, UInt32 time, SInt32 value, const RGBColor& colour,
-                              UInt32 boundTicks = 600) {
+                              UInt32 boundTicks = 600, SInt16 places = 0) {
         CStripChartPane* pane = director->GetChartPane();
-        const LongPt at = {pane->ValueToVertical(pane->ScaleValue(value, 0)), pane->TimeToChartPixels(XDateTime(time))};
+        const LongPt at = {pane->ValueToVertical(pane->ScaleValue(value, places)),
+                           pane->TimeToChartPixels(XDateTime(time))};
         Point wind;
         pane->FrameToWind(&at, &wind);
         const UInt32 until = XEventTicks() + boundTicks;
-        do {
+        for (;;) {
             director->GetWindow()->Update();
             for (SInt16 dv = -2; dv <= 2; ++dv)
                 for (SInt16 dh = -2; dh <= 2; ++dh) {
                     const RGBColor c = qttest::ShownPixel(Canvas(director), SInt16(wind.h + dh), SInt16(wind.v + dv));
                     if (c.red == colour.red && c.green == colour.green && c.blue == colour.blue) return true;
                 }
+            if (SInt32(until - XEventTicks()) <= 0) return false;
             SKIdleAllowed idle;
             gSwitchboard->ProcessEvent();
-        } while (SInt32(until - XEventTicks()) > 0);
-        return false;
+        }
     }
 
     UInt32 itsNow = 0;
@@ -216,6 +219,53 @@ TEST_F(ChartWindows, AStatisticOpensAChartWhosePlotShowsTheSetInItsColour) {
     const UInt32 time = itsNow - 600 + 30 * 15;
     EXPECT_TRUE(ShowsColourAt(director, time, 40, kFirstChartColour)) << "the line of the data set";
     EXPECT_FALSE(ShowsColourAt(director, time, 90, kFirstChartColour, 0)) << "only there";
+}
+
+// The About box's chart of the processor (a chart of no map) over eleven
+// minutes of samples, one every 5 seconds: each new point shows as it
+// comes, also once the line has reached the right edge and the chart
+// follows it, and at the end the chart shows the points of the minutes in
+// view. (A new point used to show only when something else drew the
+// chart again: the chart kept what its first minute had drawn.)
+TEST_F(ChartWindows, TheAboutBoxsProcessorChartShowsEverySampleAsItComes) {
+    CMachineStatistics* saved = gMachineStats;
+    gMachineStats = New<CMachineStatistics>(&CMachineStatistics::IMachineStatistics);
+    struct Restore {
+        CMachineStatistics* saved;
+        ~Restore() {
+            CObject::ForgetCObject(&gMachineStats);
+            gMachineStats = saved;
+        }
+    } restore{saved};
+    CStripChartData* data = gMachineStats->GetChartDataSet(FourCC("MCpu"));
+    ASSERT_NE(data, nullptr);
+    CChartWindowDirector* director = CChartWindowDirector::OpenOwnChart(app, data);
+    ASSERT_NE(director, nullptr);
+    ASSERT_TRUE(qttest::WaitExposed(Canvas(director)));
+    director->GetWindow()->Update();
+    CStripChartPane* pane = director->GetChartPane();
+    RGBColor colour;
+    SInt16 pen = 0;
+    Boolean visible = FALSE;
+    pane->GetNthDataSetColor(1, &colour, &pen, &visible);
+    // Percentages in hundredths: 20 % and 60 % by turns.
+    const auto value = [](UInt32 n) { return SInt32(n % 2 ? 2000 : 6000); };
+    const UInt32 start = data->GetEndingTime().GetSeconds();
+    constexpr UInt32 kSamples = 11 * 12;
+    for (UInt32 n = 1; n <= kSamples; ++n) {
+        data->AddDataPoint(XDateTime(start + 5 * n), value(n));
+        if (n % 12 != 0) continue;
+        ASSERT_TRUE(pane->TimeIsVisible(XDateTime(start + 5 * n))) << "the chart follows its newest point";
+        ASSERT_TRUE(ShowsColourAt(director, start + 5 * n, value(n), colour, 0, 2)) << "sample " << n;
+    }
+    int shown = 0;
+    for (UInt32 n = 1; n <= kSamples; n += 6) {
+        if (!pane->TimeIsVisible(XDateTime(start + 5 * n))) continue;
+        ++shown;
+        EXPECT_TRUE(ShowsColourAt(director, start + 5 * n, value(n), colour, 0, 2)) << "sample " << n;
+    }
+    EXPECT_GT(shown, 2) << "minutes of samples in view";
+    director->CloseWind(director->GetWindow());
 }
 
 // Close box: Hide keeps the chart (marked hidden, window hidden); Cancel

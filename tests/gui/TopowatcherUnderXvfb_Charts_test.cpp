@@ -1,8 +1,9 @@
 // Chart windows of the program Topowatcher, started as a user starts it
 // on a virtual X server: one opened from a device's status pop-up and
 // printed through the print dialog into a PDF file; a map's two charts
-// hidden and shown through Window > Charts and scrolled by the bar; a
-// legend entry dropped on a folder window.
+// hidden and shown through Window > Charts and scrolled by the bar, and
+// their legends whole after they were moved, hidden and shown; a legend
+// entry dropped on a folder window.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -188,6 +190,81 @@ TEST(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTheB
     };
     state = qttest::WaitInspector(program.Inspector(), again, kChartBound);
     EXPECT_TRUE(again(state)) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(program.Quit(), 0);
+}
+
+// The map's two charts, "Latency" moved off "Traffic" (the window system
+// moves it: its top strip then lies over the map's bar), hidden and shown
+// again through Window > Charts: each window shows its legend and the
+// strip above its plot as before, where the map must never show through.
+TEST(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "compare", "convert");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    WriteTwoChartSettings(dir);
+    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::ScreenOnFailure screen(server);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const std::function<bool(const qttest::InspectorState&)> both = [&](const qttest::InspectorState&) {
+        return ShowsWindow(server, "Traffic") && ShowsWindow(server, "Latency");
+    };
+    const std::function<bool(const qttest::InspectorState&)> none = [&](const qttest::InspectorState&) {
+        return !ShowsWindow(server, "Traffic") && !ShowsWindow(server, "Latency");
+    };
+    state = qttest::WaitInspector(program.Inspector(), both, kChartBound);
+    ASSERT_TRUE(both(state)) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow map = *state.FindWindow("fixture.map");
+    ASSERT_TRUE(server.Run({"xdotool", "windowmove", "--sync", server.FindWindow("^Latency$", 10), "420", "30"}).empty());
+    auto moved = [](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("Latency");
+        return w && w->bounds.top == 30 && w->bounds.left == 420;
+    };
+    state = qttest::WaitInspector(program.Inspector(), moved, kChartBound);
+    ASSERT_TRUE(moved(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitNextTurn(program.Inspector(), state);
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+
+    // The strip of each window down to its legend's foot, as the screen
+    // shows it now, or after the charts were hidden and shown.
+    const auto strips = [&](const std::string& when) {
+        std::vector<std::string> files;
+        for (const char* title : {"Traffic", "Latency"}) {
+            const qttest::InspectorWindow* w = state.FindWindow(title);
+            const qttest::InspectorView* legend = w ? ViewOf(state, *w, "CStripChartLegendPane") : nullptr;
+            EXPECT_NE(legend, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+            if (!legend) return files;
+            const std::string shot = dir.File(when + title + ".png"), strip = dir.File(when + title + "-strip.png");
+            EXPECT_TRUE(server.Photograph(server.FindWindow(std::string("^") + title + "$", 10), shot));
+            qttest::RunTool({"convert", shot, "-crop",
+                             std::to_string(w->bounds.right - w->bounds.left) + "x" +
+                                 std::to_string(legend->frame.bottom + 2) + "+0+0",
+                             "+repage", strip});
+            files.push_back(strip);
+        }
+        return files;
+    };
+    const std::vector<std::string> before = strips("before-");
+    ASSERT_EQ(before.size(), 2u);
+
+    for (SInt16 item : {2, 1}) {
+        state = OpenChartsMenu(server, program, map);
+        const qttest::InspectorMenu* charts = state.FindMenu("Charts");
+        ASSERT_TRUE(charts && charts->open) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_TRUE(guitest::MoveToMenuItem(server, *charts, item));
+        ASSERT_TRUE(server.Key("Return"));
+        const std::function<bool(const qttest::InspectorState&)> done = item == 2 ? none : both;
+        state = qttest::WaitInspector(program.Inspector(), done, kChartBound);
+        ASSERT_TRUE(done(state)) << "Hide Charts, then Show Charts";
+    }
+    // What the windows drew on showing has reached the screen.
+    for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(program.Inspector(), state);
+    const std::vector<std::string> after = strips("after-");
+    ASSERT_EQ(after.size(), 2u);
+    for (size_t n = 0; n < 2; ++n) EXPECT_EQ(qttest::ImageDifference(before[n], after[n]), 0) << after[n];
+    screen.Keep();
     EXPECT_EQ(program.Quit(), 0);
 }
 

@@ -1,8 +1,9 @@
 // The program Topowatcher started as a user starts it on a virtual X
 // server, in a network namespace of the test's own where 127.0.0.1 alone
 // answers: the Event Log window of a log longer than the window shows its
-// lines, also after the window grows; and Escape out of a bar menu leaves
-// the map window's commands as they were. A failing test keeps the screen
+// lines, also after the window grows; Escape out of a bar menu leaves
+// the map window's commands as they were; and polling goes on while the
+// map window's size box is held. A failing test keeps the screen
 // (qttest::ScreenOnFailure).
 #include <gtest/gtest.h>
 
@@ -160,5 +161,56 @@ TEST(TopowatcherUnderXvfbWindows, EscapeOutOfABarMenuLeavesTheMapsCommandsEnable
         EXPECT_EQ(enabled(state), open) << tqtest::ReadFileBytes(program.Inspector());
     }
     screen.Keep();
+    EXPECT_EQ(program.Quit(), 0);
+}
+
+// The map window's size box held: the window follows the mouse, and all
+// the while the idle turns that poll the maps and serve the servers go on
+// (they stood still for as long as the box was held).
+TEST(TopowatcherUnderXvfbWindows, AHeldSizeBoxStopsNoPolling) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    guitest::WriteFixtureSettings(dir);
+
+    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::ScreenOnFailure screen(server);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* map = state.FindWindow("fixture.map");
+    ASSERT_NE(map, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow window = *map;
+    const Rect box = ViewFrame(state, window.number, "CSizeBox");
+    ASSERT_GT(box.right, box.left) << tqtest::ReadFileBytes(program.Inspector());
+    const int h = window.bounds.left + (box.left + box.right) / 2, v = window.bounds.top + (box.top + box.bottom) / 2;
+    const int width = window.bounds.right - window.bounds.left;
+
+    // Pressed and moved 60 pixels left: the window narrows with the mouse.
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(h), std::to_string(v), "mousedown", "1"});
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(h - 30), std::to_string(v)});
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(h - 60), std::to_string(v)});
+    auto narrowed = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("fixture.map");
+        return w && w->bounds.right - w->bounds.left == width - 60;
+    };
+    state = qttest::WaitInspector(program.Inspector(), narrowed, kBound);
+    ASSERT_TRUE(narrowed(state)) << tqtest::ReadFileBytes(program.Inspector());
+    // Two seconds of idle turns (one every 16 ms) with the box held.
+    const UInt64 idle = state.idle;
+    auto polling = [&](const qttest::InspectorState& s) { return s.idle >= idle + 120; };
+    state = qttest::WaitInspector(program.Inspector(), polling, 30);
+    EXPECT_GE(state.idle, idle + 120) << "idle stood while the size box was held";
+    // Still held: the window goes on following the mouse.
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(h - 80), std::to_string(v)});
+    auto followed = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("fixture.map");
+        return w && w->bounds.right - w->bounds.left == width - 80;
+    };
+    state = qttest::WaitInspector(program.Inspector(), followed, kBound);
+    EXPECT_TRUE(followed(state)) << tqtest::ReadFileBytes(program.Inspector());
+    screen.Keep();
+    server.Run({"xdotool", "mouseup", "1"});
     EXPECT_EQ(program.Quit(), 0);
 }

@@ -7,6 +7,7 @@
 #include "CWindow.h"
 #include "RCursor.h"
 #include "UColor.h"
+#include "XCanvasWindow.h"
 #include "XPointRect.h"
 #include "XRegion.h"
 
@@ -80,9 +81,17 @@ void CSizeBox::DoClick(Point, SInt16, UInt32) {
     const SInt16 dh = SInt16(content.right - content.left - press.h);
     const SInt16 dv = SInt16(content.bottom - content.top - press.v);
     Point where = press;
+    // The box may be held for as long as the user likes: idle turns go on
+    // meanwhile, as while a bar menu is open, so the maps are polled and
+    // the servers served. One of them may close the window, and this box
+    // with it: the canvas's number, never used again, tells.
+    auto* canvas = static_cast<XCanvasWindow*>(window->GetWindowPtr());
+    const UInt32 number = canvas ? canvas->GetNumber() : 0;
+    SKIdleAllowed idle;
     Boolean held = TRUE;
     while (held && itsWindow == window) {
         held = window->TrackMouseLocation(&where);
+        if (canvas && XCanvasWindow::FromNumber(number) != canvas) return;
         const SInt16 width = SInt16(std::clamp<SInt32>(SInt32(where.h) + dh, 1, 32767));
         const SInt16 height = SInt16(std::clamp<SInt32>(SInt32(where.v) + dv, 1, 32767));
         Rect now;

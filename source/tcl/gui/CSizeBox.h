@@ -5,7 +5,8 @@
 // A press on it resizes the window while the button is held: the content's
 // bottom-right corner keeps the place it had from the mouse at the press,
 // within the window's size limits and on its steps; the window draws at
-// each size.
+// each size. Idle turns go on while the box is held (the maps are polled);
+// when one of them closes the window the resize ends there.
 #pragma once
 
 #include "CPane.h"

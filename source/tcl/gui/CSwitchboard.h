@@ -11,7 +11,8 @@
 // length, and so does a loop of the window system's own that should let
 // polling go on (SKIdleAllowed). An idle turn never starts inside another,
 // whatever loop runs in it. A bar menu open or tracked does not stop
-// idle: Qt shows it while the loop waits. A window of the window
+// idle: Qt shows it while the loop waits; nor does a size box held, whose
+// own loop allows idle (SKIdleAllowed). A window of the window
 // system's own (a file chooser, a print dialog) holds idle off
 // (HoldOffIdle).
 //
@@ -118,7 +119,8 @@ private:
 };
 
 // For the length of a loop that is not the framework's, entered from a
-// handler: idle turns run from the timer as in ModalEventLoop. The file and print dialogs hold idle off instead
+// handler (a size box following the mouse): idle turns run from the timer
+// as in ModalEventLoop. The file and print dialogs hold idle off instead
 // (SKSystemWindow). Does nothing without a switchboard.
 class SKIdleAllowed {
 public:
