@@ -98,6 +98,10 @@ void CTQMapDocument::MakeMapAndGraph() {
     // vertices and edges follow the model's objects.
     itsMainGraph = New<CInterPaneUtil>(&CInterPaneUtil::IInterPaneUtil, itsInternet);
     itsMainGraph->SetUniqueGraphID(NewGraphID());
+    // A new map's, until its file says otherwise.
+    itsWindowRect = Rect{0, 0, 0, 0};
+    itsGraphPosition = LongPt{0, 0};
+    ShowWindowArea();
 }
 
 // A random non-zero ID no other open map has: it names the map ("g%lx") to
@@ -289,20 +293,28 @@ OSErr CTQMapDocument::RenameFile(const unsigned char* name) {
 
 void CTQMapDocument::GetWindowRectanglePref(Rect* rect) {
     if (itsWindowDoc) itsWindowDoc->GetWindowRectanglePref(rect);
-    else CTQMapDoc::GetWindowRectanglePref(rect);
+    else *rect = itsWindowRect;
 }
 
 void CTQMapDocument::SetWindowRectanglePref(const Rect* rect) {
-    if (itsWindowDoc) itsWindowDoc->SetWindowRectanglePref(rect);
+    if (itsWindowDoc) return itsWindowDoc->SetWindowRectanglePref(rect);
+    itsWindowRect = *rect;
+    ShowWindowArea();
 }
 
 void CTQMapDocument::GetGraphPositionPref(LongPt* position) {
     if (itsWindowDoc) itsWindowDoc->GetGraphPositionPref(position);
-    else CTQMapDoc::GetGraphPositionPref(position);
+    else *position = itsGraphPosition;
 }
 
 void CTQMapDocument::SetGraphPositionPref(const LongPt* position) {
-    if (itsWindowDoc) itsWindowDoc->SetGraphPositionPref(position);
+    if (itsWindowDoc) return itsWindowDoc->SetGraphPositionPref(position);
+    itsGraphPosition = *position;
+    ShowWindowArea();
+}
+
+void CTQMapDocument::ShowWindowArea() {
+    if (!itsWindowDoc && itsMainGraph) itsMainGraph->ShowWindowArea(itsWindowRect, itsGraphPosition);
 }
 
 Handle CTQMapDocument::GetPrinterRecord() { return itsWindowDoc ? itsWindowDoc->GetPrinterRecord() : nullptr; }

@@ -144,8 +144,12 @@ public:
     // --- Window extras of the map file
     // The document whose window shows this map answers them (the GUI's
     // map document, which names itself here and takes itself back before
-    // it goes); without one they read as zero and none, as the daemon
-    // writes them.
+    // it goes). Without one (the daemon's) the map keeps the window's
+    // rectangle and scroll position its file gave (none and (0, 0) for a
+    // new map) and writes them back as they were: its graph's frame is the
+    // part of the map that window shows (CGraphPane::ShowWindowArea), so a
+    // device or network it adds is placed where the map's window will show
+    // it. The printer record reads as none.
     void SetWindowDocument(CTQMapDoc* windowDoc) { itsWindowDoc = windowDoc; }
     void GetWindowRectanglePref(Rect* rect) override;
     void SetWindowRectanglePref(const Rect* rect) override;
@@ -211,6 +215,8 @@ private:
     // Tells the map lists of remote clients (a CTarnDispatcher::MapChange);
     // an error is logged, never passed on.
     void TellMapLists(SInt32 kind);
+    // The graph's frame from the window extras (no window document).
+    void ShowWindowArea();
 
     CTQDaemonApp* itsApplication = nullptr;
     CInternet* itsInternet = nullptr;
@@ -223,5 +229,7 @@ private:
     Boolean itsChanged = FALSE;
     Boolean itsAnnounced = FALSE;
     CTQMapDoc* itsWindowDoc = nullptr;
+    Rect itsWindowRect = {0, 0, 0, 0};
+    LongPt itsGraphPosition = {0, 0};
     std::vector<CStripChartWindow*> itsCharts;
 };

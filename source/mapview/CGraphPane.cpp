@@ -596,6 +596,28 @@ void CGraphPane::SetVisibleCenter(Point center) {
     Scroll(SInt32(center.h) - now.h, SInt32(center.v) - now.v, FALSE);
 }
 
+void CGraphPane::CalcWindowArea(const Rect& content, const LongPt& position, LongRect* area) {
+    SInt32 width = SInt32(content.right) - content.left, height = SInt32(content.bottom) - content.top;
+    if (width <= 0 || height <= 0) {
+        width = kNewWindowWidth;
+        height = kNewWindowHeight;
+    }
+    width = std::max<SInt32>(width - kWindowScrollBarRoom, 0);
+    height = std::max<SInt32>(height - kWindowTopRoom - kWindowScrollBarRoom, 0);
+    // A position from a file is kept to the map's 16-bit plane.
+    const SInt32 h = std::clamp<SInt32>(position.h, -32768, 32767), v = std::clamp<SInt32>(position.v, -32768, 32767);
+    SetLongRect(area, h, v, h + width, v + height);
+}
+
+void CGraphPane::ShowWindowArea(const Rect& content, const LongPt& position) {
+    LongRect area;
+    CalcWindowArea(content, position, &area);
+    const Rect delta = {0, 0, SInt16(area.bottom - area.top - height), SInt16(area.right - area.left - width)};
+    ChangeSize(&delta, FALSE);
+    const LongPt corner = {area.top, area.left};
+    ScrollTo(&corner, FALSE);
+}
+
 void CGraphPane::GetLinkThresholds(SInt32 values[4]) const { std::copy(itsLinkThresholds, itsLinkThresholds + 4, values); }
 
 void CGraphPane::SetLinkThresholds(const SInt32 values[4]) { std::copy(values, values + 4, itsLinkThresholds); }

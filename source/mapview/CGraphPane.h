@@ -230,6 +230,17 @@ public:
     Point GetVisibleCenter() const;
     // Scrolls, without drawing, so that the frame's centre is there.
     void SetVisibleCenter(Point center);
+    // The part of the map a map window shows: its content rectangle less
+    // the summary bar with the scroll pane's top line above the map and a
+    // scroll bar right of it and below it, from the scroll position on. An
+    // empty content rectangle is a new window's, the size of the map
+    // window's template (a new window is never smaller).
+    enum : SInt16 { kWindowTopRoom = 25, kWindowScrollBarRoom = 15, kNewWindowWidth = 600, kNewWindowHeight = 400 };
+    static void CalcWindowArea(const Rect& content, const LongPt& position, LongRect* area);
+    // Without a window (the daemon's): the frame becomes that part, so
+    // what is placed in view (CNetworkDecorator) is where the map's window
+    // will show it.
+    void ShowWindowArea(const Rect& content, const LongPt& position);
     void GetLinkThresholds(SInt32 values[4]) const;
     void SetLinkThresholds(const SInt32 values[4]);
     UInt32 GetUniqueGraphID() const { return itsGraphID; }

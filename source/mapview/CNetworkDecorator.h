@@ -19,8 +19,11 @@
 // a map in a window, is passed over for the column's next one; when none
 // of the column's next places will do, the vertex goes to the free place
 // nearest the visible centre on a grid of its own size, and only when the
-// frame holds no free place at all to the column's place after all. A
-// map without a window (the daemon's) has no frame to keep to.
+// frame holds no free place at all to the column's place after all. The
+// daemon's map has no window: its frame is the part of the map that the
+// map's window shows (CGraphPane::ShowWindowArea), so the daemon places
+// by the same rule in the same view; a graph with an empty frame has no
+// view to keep to.
 #pragma once
 
 #include "CObject.h"

@@ -323,6 +323,47 @@ TEST_F(MapDocumentWindows, AMapWhoseWindowWasOffTheScreensOpensOnTheScreen) {
     }
 }
 
+// The daemon places what it adds in the part of the map that the map's
+// window shows, which it works out from the window's content rectangle and
+// scroll position (CGraphPane::CalcWindowArea): that is the window's map
+// pane, whatever the window's size and scroll; a map without a window
+// rectangle opens in a new window, which shows at least the part the
+// daemon takes for it.
+TEST_F(MapDocumentWindows, TheMapPaneShowsThePartOfTheMapTheDaemonTakesForTheWindow) {
+    OneScreen screen;
+    struct Case {
+        Rect content;
+        LongPt position;  // v, h
+    };
+    const Case cases[] = {
+        {{140, 230, 455, 667}, {-37, 53}},
+        {{60, 40, 460, 640}, {0, 0}},
+        {{100, 100, 300, 400}, {500, -200}},
+        {{0, 0, 0, 0}, {12, 34}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.content));
+        CTQDoc* doc = NewMap("10.9.0.3");
+        if (!EmptyRect(&c.content)) doc->GetWindow()->SetContentRect(&c.content);
+        doc->GetMainGraph()->ScrollTo(&c.position, FALSE);
+        Front(doc);
+        LongRect shown, taken;
+        doc->GetMainGraph()->GetFrame(&shown);
+        CGraphPane::CalcWindowArea(c.content, c.position, &taken);
+        const std::string text = std::to_string(shown.top) + " " + std::to_string(shown.left) + " " +
+                                 std::to_string(shown.bottom) + " " + std::to_string(shown.right);
+        if (EmptyRect(&c.content)) {
+            EXPECT_TRUE(shown.top == taken.top && shown.left == taken.left && shown.bottom >= taken.bottom &&
+                        shown.right >= taken.right)
+                << text;
+        } else {
+            EXPECT_TRUE(EqualLongRect(&shown, &taken)) << text;
+        }
+        doc->SetChanged(FALSE);
+        ASSERT_TRUE(doc->Close(FALSE));
+    }
+}
+
 // The map's background is the window's content colour: a map with colours
 // of its own shows its own background, as it is opened and as the colours
 // are changed through the document handle (remote clients do), and the

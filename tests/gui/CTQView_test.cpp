@@ -3,18 +3,25 @@
 // 7135 first), a remote administrator taking the lock leaves edit mode,
 // and the map's devices are inspector view lines with their names. The
 // poll-interval placard (Option-click and the short intervals, the layout
-// at 250 pixels), the summary bar's toggle, and the zoom that fits the
-// window to the map.
+// at 250 pixels), the summary bar's toggle, the zoom that fits the window
+// to the map, and a link drawn toward an end left of or above the map's
+// origin.
 #include "CTQView.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
+#include "CLink.h"
+#include "CNetworkID.h"
+#include "CNetworkPane.h"
+#include "CRouterPane.h"
 #include "CNetworkServices.h"
 #include "CPktDispatcher.h"
 #include "CPlacard.h"
@@ -38,6 +45,7 @@
 #include "XCanvasWindow.h"
 #include "XEvents.h"
 #include "XQtEventSource.h"
+#include "XQtPort.h"
 #include "../remote/support/Unconnected.h"
 #include "support/DialogKit.h"
 #include "support/MapDocumentFixture.h"
@@ -361,6 +369,74 @@ TEST_F(MapWindowView, ZoomingFitsTheWindowToTheMap) {
     doc->GetWindow()->GetSizeRect(&sizes);
     EXPECT_EQ(framework.right, sizes.right);
     EXPECT_EQ(framework.bottom, sizes.bottom);
+}
+
+// A link's edge runs between the centres of its device and its network
+// wherever they lie: with the network left of and above the map's origin,
+// in view (the map scrolled there) or out of it up and to the left, or
+// straight left, the window's pixels along the line (its inner three
+// fifths, where no vertex covers it) are drawn, up to the pane's edge.
+TEST_F(MapWindowView, ALinkIsDrawnTowardAnEndLeftOfOrAboveTheOrigin) {
+    struct Case {
+        const char* what;
+        LongPt position;     // the map's scroll position (v, h)
+        Point device, network;  // centres (v, h)
+    };
+    const Case cases[] = {
+        {"in view, scrolled up and left", {-300, -400}, {100, 100}, {-150, -200}},
+        {"out of view above and left", {0, 0}, {400, 400}, {-200, -300}},
+        {"out of view to the left", {0, 0}, {300, 400}, {300, -500}},
+    };
+    tqtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTQDoc* doc = NewMap({{"127.0.0.1", "This Computer"}});
+        CInterPaneUtil* pane = doc->GetView()->GetMapPane();
+        CRouter* device = static_cast<CRouterPane*>(pane->GetNthVertex(1))->GetRouter();
+        CNetworkID* id = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x0A000000u, 0u, 0xFFFFFF00u);
+        CLink* link = doc->GetInternet()->CreateLink(device, id, 4);
+        id->Dispose();
+        ASSERT_NE(link, nullptr);
+        pane->ScrollTo(&c.position, FALSE);
+        pane->LookupRouter(device)->SetCenter(c.device.h, c.device.v);
+        pane->LookupNetwork(link->GetNetwork())->SetCenter(c.network.h, c.network.v);
+        pane->Refresh();
+        {
+            SKIdleAllowed idle;
+            for (int turn = 0; turn < 20; ++turn) gSwitchboard->ProcessEvent();
+        }
+        const std::string shot = dir.File("window.png");
+        ASSERT_TRUE(Canvas(doc)->SaveImage(shot.c_str()));
+        const std::unique_ptr<XQtPort> drawn(XQtPort::NewFromFile(shot.c_str()));
+        ASSERT_TRUE(drawn);
+        LongRect aperture;
+        pane->GetAperture(&aperture);
+        Rect shown;
+        pane->FrameToWindR(&aperture, &shown);
+        Point a, b;
+        const LongPt from = {c.device.v, c.device.h}, to = {c.network.v, c.network.h};
+        pane->FrameToWind(&from, &a);
+        pane->FrameToWind(&to, &b);
+        int looked = 0, dark = 0;
+        for (int k = 0; k <= 30; ++k) {
+            const double t = 0.2 + 0.6 * k / 30;
+            const SInt16 h = SInt16(std::lround(a.h + t * (b.h - a.h))), v = SInt16(std::lround(a.v + t * (b.v - a.v)));
+            if (h < shown.left + 1 || v < shown.top + 1 || h >= shown.right - 1 || v >= shown.bottom - 1) continue;
+            ++looked;
+            bool any = false;
+            for (SInt16 y = SInt16(v - 1); y <= v + 1; ++y)
+                for (SInt16 x = SInt16(h - 1); x <= h + 1; ++x) {
+                    RGBColor pixel;
+                    drawn->GetCPixel(x, y, &pixel);
+                    any = any || (pixel.red < 0x8000 && pixel.green < 0x8000 && pixel.blue < 0x8000);
+                }
+            dark += any;
+        }
+        EXPECT_GE(looked, 10);
+        EXPECT_EQ(dark, looked) << "of the line from " << a.h << "," << a.v << " to " << b.h << "," << b.v;
+        doc->SetChanged(FALSE);
+        ASSERT_TRUE(doc->Close(FALSE));
+    }
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 // The program on a virtual X server, started on a new settings folder as a
 // new user starts it: the sample map it copies there opens in its window
 // and is drawn where its file puts it, and stays so while it is polled.
+// The sample map as the daemon saved it after the README's first steps
+// opens with everything in view.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
@@ -70,7 +76,211 @@ std::vector<std::string> DarkAroundPoints(const std::string& shot, const std::ve
     return out;
 }
 
+// The device and network vertices of a map file ("V <object> <left> <top>
+// <width> <height> <shape> <label>", devices' objects as they are,
+// networks' negated) and its link edges ("E <device> <network>").
+struct MapFileGeometry {
+    struct Vertex {
+        int object = 0, left = 0, top = 0, width = 0, height = 0, shape = 0;
+        std::string label;
+        int CentreH() const { return left + width / 2; }
+        int CentreV() const { return top + height / 2; }
+    };
+    std::vector<Vertex> vertices;
+    std::vector<std::pair<int, int>> links;
+    const Vertex* Find(int object) const {
+        for (const Vertex& v : vertices)
+            if (v.object == object) return &v;
+        return nullptr;
+    }
+};
+MapFileGeometry ReadMapFileGeometry(const std::string& map) {
+    const std::string listing = tqtest::RunOracle(
+        "/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import tqmapfile; "
+        "d = tqmapfile.decode(open(sys.argv[2], 'rb').read()); r = d['records']; "
+        "links = {f['num']: f for c, f in r if c == 'Lnk0'}; "
+        "[print('V', f['obj'] if c == 'RVx0' else -f['obj'], f['left'], f['top'], f['width'], f['height'], "
+        "f['shape'], f['label']) for c, f in r if c in ('RVx0', 'NVx0')]; "
+        "[print('E', links[f['link']]['router'], -links[f['link']]['network']) for c, f in r if c == 'LEg0']\" '" +
+        std::string(TQ_SOURCE_DIR) + "/tests/model/data' '" + map + "'");
+    MapFileGeometry out;
+    for (const std::string& line : tqtest::SplitLines(listing)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "V") {
+            MapFileGeometry::Vertex v;
+            fields >> v.object >> v.left >> v.top >> v.width >> v.height >> v.shape;
+            std::getline(fields >> std::ws, v.label);
+            out.vertices.push_back(v);
+        } else if (kind == "E") {
+            std::pair<int, int> link;
+            fields >> link.first >> link.second;
+            out.links.push_back(link);
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+// The README's first steps as a new user takes them: the daemon runs on a
+// configuration written as scripts/run writes it, its demo devices' polls
+// add their networks to the sample map, tools/add_device.py adds "Test
+// Host" and saves the map; the daemon stops and the program opens that
+// map. Every device and network lies inside the window's map pane (the
+// daemon placed the new ones where the window shows them), and each demo
+// device's link is drawn on the screen along the way between its two ends.
+TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInView) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    tqtest::TempDir dir;
+    const std::string settings = dir.File("Topowatcher Settings"), config = dir.File("topowatcherd.conf");
+    const std::string socket = dir.File("control/topowatcherd_ipc");
+    ASSERT_EQ(tqtest::RunProgram({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tools/make_run_config.py",
+                                  std::string(TQ_SOURCE_DIR) + "/source/daemon/topowatcherd.conf.sample", config,
+                                  "SettingsFolder=" + settings, "PidFile=" + dir.File("topowatcherd.pid"),
+                                  "PrivilegedSocketTool=" TQ_HELPER_PROGRAM, "ControlSocket=" + socket,
+                                  "LocalAdmin=yes", "-User", "-Group"}),
+              0);
+    const UInt16 remotePort = tqtest::FreeTcpPort();
+    ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(tqtest::FreeTcpPort()),
+                                  std::to_string(remotePort), std::to_string(tqtest::FreeTcpPort())}),
+              0);
+    {
+        tqtest::PeerProcess daemon({TQ_DAEMON_PROGRAM, "-d", "-f", config});
+        ASSERT_TRUE(daemon.WaitForTcpPort(remotePort, 60000)) << daemon.Output();
+        // The networks of the map as a remote client opens it: Loopback and
+        // the nine that the demo devices' polls add.
+        const std::string tarn = std::string(TQ_SOURCE_DIR) + "/tests/remote/data/tarn_client.py";
+        auto networks = [&] {
+            std::string out;
+            tqtest::RunProgram({"/usr/bin/python3", tarn, std::to_string(remotePort), "login:1:Admin:",
+                                "send:<KC_openmap id='2' name='Sample Map'/><KC_quit/>", "rest"},
+                               &out);
+            int n = 0;
+            for (size_t at = out.find("kind=network"); at != std::string::npos; at = out.find("kind=network", at + 1))
+                ++n;
+            return n;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kSampleMapBound);
+        int shown = networks();
+        while (shown < 10 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            shown = networks();
+        }
+        ASSERT_GE(shown, 10) << daemon.Output();
+        std::string out;
+        EXPECT_EQ(tqtest::RunProgram({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tools/add_device.py", "--port",
+                                      std::to_string(remotePort), "127.0.1.9", "Test Host"},
+                                     &out),
+                  0)
+            << out;
+        ASSERT_NE(out.find("save map: 200 done"), std::string::npos) << out;
+        const int status = daemon.Stop();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << daemon.Output();
+    }
+    const MapFileGeometry file = ReadMapFileGeometry(settings + "/Maps/Sample Map");
+    int networks = 0;
+    for (const MapFileGeometry::Vertex& v : file.vertices) networks += v.object < 0;
+    ASSERT_GE(networks, 10);
+    ASSERT_GE(file.links.size(), 18u);
+
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    guitest::ProgramRun program(server, {settings, socket, dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    // Taken while the program still shows its window.
+    qttest::ScreenOnFailure screen(server);
+    qttest::InspectorState state = program.WaitStarted("Sample Map");
+    const qttest::InspectorWindow* mapWindow = state.FindWindow("Sample Map");
+    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow window = *mapWindow;
+    Rect pane = {0, 0, 0, 0};
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window.number && view.className == "CInterPaneUtil") pane = view.frame;
+    const std::vector<qttest::InspectorView> vertices = SampleMapVertices(state, window.number);
+    ASSERT_GE(vertices.size(), file.vertices.size());
+    bool sawTestHost = false;
+    for (const qttest::InspectorView& v : vertices) {
+        SCOPED_TRACE(v.className + " " + v.name);
+        sawTestHost = sawTestHost || v.name == "Test Host";
+        const Rect& r = v.frame;
+        EXPECT_TRUE(r.left >= pane.left && r.top >= pane.top && r.right <= pane.right && r.bottom <= pane.bottom)
+            << r.top << " " << r.left << " " << r.bottom << " " << r.right << " outside the map pane " << pane.top
+            << " " << pane.left << " " << pane.bottom << " " << pane.right;
+    }
+    EXPECT_TRUE(sawTestHost) << tqtest::ReadFileBytes(program.Inspector());
+
+    // The window's offset from the map's coordinates, by the first device
+    // (a vertex keeps its centre when the window measures its label).
+    const MapFileGeometry::Vertex& first = file.vertices.front();
+    const qttest::InspectorView* firstShown = nullptr;
+    for (const qttest::InspectorView& v : vertices)
+        if (v.className == "CRouterPane" && v.name == first.label) firstShown = &v;
+    ASSERT_NE(firstShown, nullptr) << first.label;
+    const int dh = window.bounds.left + (firstShown->frame.left + firstShown->frame.right) / 2 - first.CentreH();
+    const int dv = window.bounds.top + (firstShown->frame.top + firstShown->frame.bottom) / 2 - first.CentreV();
+    // Each link between a device and a network that is not a wire (there
+    // an edge ends at the wire's nearest point): the points of the middle
+    // third of the line between their centres, on the screen, of which a
+    // crossing edge or vertex may hide one or two.
+    struct Line {
+        std::string what;
+        std::vector<std::pair<int, int>> points;
+    };
+    std::vector<Line> lines;
+    for (const auto& [device, network] : file.links) {
+        const MapFileGeometry::Vertex *a = file.Find(device), *b = file.Find(network);
+        ASSERT_TRUE(a && b);
+        if (b->shape == -3 || b->shape == -4) continue;
+        Line line{a->label + " to network " + std::to_string(-network), {}};
+        for (int k = 0; k < 9; ++k) {
+            const double t = 0.35 + 0.3 * k / 8;
+            line.points.emplace_back(dh + int(std::lround(a->CentreH() + t * (b->CentreH() - a->CentreH()))),
+                                     dv + int(std::lround(a->CentreV() + t * (b->CentreV() - a->CentreV()))));
+        }
+        lines.push_back(line);
+    }
+    // At least one for each demo network.
+    ASSERT_GE(lines.size(), 9u);
+    const std::string shot = dir.File("screen.png"), dark = dir.File("dark.pgm");
+    // The screen's picture in black and white, one byte a pixel (0 dark).
+    int width = 0, height = 0;
+    std::string pixels;
+    auto photograph = [&] {
+        if (!server.Photograph("root", shot)) return false;
+        qttest::RunTool({"convert", shot, "-colorspace", "gray", "-threshold", "50%", "-depth", "8", "pgm:" + dark});
+        std::istringstream in(tqtest::ReadFileBytes(dark));
+        std::string magic;
+        int most = 0;
+        in >> magic >> width >> height >> most;
+        in.get();
+        pixels.assign(std::istreambuf_iterator<char>(in), {});
+        return magic == "P5" && width > 0 && pixels.size() == size_t(width) * size_t(height);
+    };
+    // A dark pixel within 2 pixels of the point.
+    auto darkAround = [&](int h, int v) {
+        for (int y = v - 2; y <= v + 2; ++y)
+            for (int x = h - 2; x <= h + 2; ++x)
+                if (x >= 0 && y >= 0 && x < width && y < height && pixels[size_t(y) * size_t(width) + size_t(x)] == 0)
+                    return true;
+        return false;
+    };
+    auto drawn = [&](const Line& line) {
+        return std::count_if(line.points.begin(), line.points.end(),
+                             [&](const std::pair<int, int>& p) { return darkAround(p.first, p.second); }) >= 7;
+    };
+    // The window draws a turn or two after it opens.
+    for (int n = 0; n < 40; ++n) {
+        if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ASSERT_TRUE(photograph());
+        if (std::all_of(lines.begin(), lines.end(), drawn)) break;
+    }
+    for (const Line& line : lines) EXPECT_TRUE(drawn(line)) << line.what << " is not drawn";
+    screen.Keep();
+    EXPECT_EQ(program.Quit(), 0);
+}
 
 // The sample map as the program draws it from its file: every device where
 // the file puts it (its centre; a rectangle is sized to its label as the

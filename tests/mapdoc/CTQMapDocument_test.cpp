@@ -2,7 +2,8 @@
 // daemon's: it joins and leaves the application's list through the
 // application interface, takes a graph ID no other map of that application
 // has, is found through the document handle, and keeps its map over a save
-// and an open.
+// and an open, with the window its file gives, where it places what it
+// adds.
 #include "CTQMapDocument.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,12 @@
 #include "CTQDaemonApp.h"
 #include "CGraphPane.h"
 #include "CInternet.h"
+#include "CInternetPane.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
+#include "CNetworkPane.h"
+#include "CRouter.h"
+#include "CRouterPane.h"
 #include "CNetworkServices.h"
 #include "CPktDispatcher.h"
 #include "CTrapDispatcher.h"
@@ -22,6 +29,7 @@
 #include "TestSupport.h"
 #include "UMIB.h"
 #include "XFile.h"
+#include "XPointRect.h"
 #include "support/FakePrefs.h"
 #include "support/MapFixture.h"
 
@@ -140,6 +148,68 @@ TEST_F(MapDocumentTest, AMapSavedUnderThisApplicationOpensWithItsDevicesAndGraph
     Str255 name;
     opened.GetName(name);
     EXPECT_EQ(tqtest::P(name), "saved");
+}
+
+// A map keeps the window its file gives (the GUI saved it: the window's
+// content rectangle and the map's scroll position) through a save, or has
+// none (a new map, the sample map), and places a device and a network it
+// adds (a remote client's, a poll's) inside the part of the map that
+// window shows, or a new window would show: the summary bar and the scroll
+// pane's top line (25 pixels) above, a scroll bar (15) right and below.
+TEST_F(MapDocumentTest, ADeviceOrNetworkTheMapAddsLiesInTheWindowItsFileGives) {
+    struct Case {
+        const char* what;
+        Rect window;         // top, left, bottom, right; empty: none
+        LongPt position;     // v, h
+        LongRect shown;      // top, left, bottom, right
+    };
+    const Case cases[] = {
+        {"no window", {0, 0, 0, 0}, {0, 0}, {0, 0, 360, 585}},
+        {"a window, scrolled", {100, 200, 500, 800}, {300, 1000}, {300, 1000, 660, 1585}},
+        {"a small window, scrolled up and left", {50, 50, 250, 350}, {-900, -700}, {-900, -700, -740, -415}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RTQDoc made;
+        ASSERT_EQ(RTQDoc::NewFile(&made), 0);
+        made.SetWindowRectanglePref(&c.window);
+        made.SetGraphPositionPref(&c.position);
+        XFile file(dir.File("window" + std::to_string(++n)).c_str());
+        ASSERT_EQ(made.SaveFileAs(&file), 0);
+        ASSERT_EQ(made.CloseFile(), 0);
+
+        RTQDoc doc;
+        ASSERT_EQ(RTQDoc::OpenFile(&file, &doc), 0);
+        Rect window;
+        LongPt position;
+        doc.GetWindowRectanglePref(&window);
+        doc.GetGraphPositionPref(&position);
+        EXPECT_TRUE(EqualRect(&window, &c.window)) << window.top << " " << window.left << " " << window.bottom << " "
+                                                   << window.right;
+        EXPECT_TRUE(position.h == c.position.h && position.v == c.position.v) << position.h << "," << position.v;
+
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        ASSERT_TRUE(addr->SpecifyAddress("127.0.1.9"_p, &error));
+        CRouter* device = doc.GetInternet()->AddRouter(RProbeTypeID(kPing), addr, "Test Host"_p, 0);
+        ASSERT_NE(device, nullptr);
+        CNetworkID* id =
+            New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0xC0000200u, 0u, 0xFFFFFF00u);
+        CNetwork* network = doc.GetInternet()->AddNetwork(id);
+        id->Dispose();
+        ASSERT_NE(network, nullptr);
+        auto* graph = static_cast<CInternetPane*>(doc.GetMainGraph());
+        for (CVertexPane* vertex :
+             std::initializer_list<CVertexPane*>{graph->LookupRouter(device), graph->LookupNetwork(network)}) {
+            ASSERT_NE(vertex, nullptr);
+            const Point ul = vertex->GetUpperLeft(), lr = vertex->GetLowerRight();
+            EXPECT_TRUE(ul.h >= c.shown.left && ul.v >= c.shown.top && lr.h <= c.shown.right && lr.v <= c.shown.bottom)
+                << ul.h << "," << ul.v << " " << lr.h << "," << lr.v;
+        }
+        ASSERT_EQ(doc.SaveFile(), 0);
+        ASSERT_EQ(doc.CloseFile(), 0);
+    }
 }
 
 }  // namespace
