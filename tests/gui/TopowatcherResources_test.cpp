@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "UDialogResource.h"
+#include "UMenuResource.h"
 #include "UResource.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -214,6 +215,24 @@ TEST(TopowatcherResources, TheUndoItemNamesEveryTask) {
                                               {20, "Undo Color"},
                                               {21, "Undo Reattach"}})
         EXPECT_EQ(ListString(128, 3) + ListString(130, task.index), task.menuText);
+}
+
+// The Debug menu's commands in their order, the program's own additions
+// after them: a command placed among them would move every item that
+// follows it.
+TEST(TopowatcherResources, TheDebugMenuKeepsItsOrderAndAddsAtTheEnd) {
+    Handle h = UResource::GetResource(FourCC("MENU"), 128);
+    ASSERT_NE(h, nullptr);
+    UMenuResource::Menu menu;
+    ASSERT_TRUE(UMenuResource::DecodeMenu(*h, size_t(XGetHandleSize(h)), &menu));
+    std::vector<SInt32> commands;
+    for (const UMenuResource::Item& item : menu.items) {
+        const size_t hash = item.text.find('#');
+        commands.push_back(hash == std::string::npos ? 0 : std::stoi(item.text.substr(hash + 1)));
+    }
+    EXPECT_EQ(commands, (std::vector<SInt32>{2001, 3021, 2003, 2010, 3014, 221011, 2006, 3001, 3002, 3003, 3004,
+                                             3013, 2011, 3005, 3009, 3010, 3008, 3007, 3011, 3012, 2101, 2102, 2103,
+                                             2104, 2012, 2007, 2009, 3015}));
 }
 
 // The servers tab's three "Details..." buttons.
