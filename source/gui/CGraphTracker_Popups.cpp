@@ -70,6 +70,22 @@ Point GlobalPoint(CGraphEditPane* pane, Point where) {
     return Point{global.top, global.left};
 }
 
+// Where a device's or network's status pops up: at the press across and
+// 3 pixels below the object and its label (a label beside or below the
+// frame is its border), so the status never hides what was pressed.
+Point BelowVertex(CGraphEditPane* pane, CVertexPane* vertex, Point where) {
+    const Point at = GlobalPoint(pane, where);
+    LongRect frame;
+    vertex->GetFrame(&frame);
+    Rect inWindow, global;
+    vertex->FrameToWindR(&frame, &inWindow);
+    vertex->FrameToGlobalR(&frame, &global);
+    Rect label = inWindow;
+    if (CPaneBorder* border = vertex->GetBorder()) border->CalcBorderRect(&label);
+    const SInt32 bottom = std::max<SInt32>(inWindow.bottom, label.bottom) + (global.top - inWindow.top);
+    return Point{SInt16(std::clamp<SInt32>(std::max<SInt32>(bottom, at.v) + 3, -32768, 32767)), at.h};
+}
+
 }  // namespace
 
 void CGraphTracker::PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) {
@@ -86,11 +102,11 @@ void CGraphTracker::PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Poin
     else if (auto* net = dynamic_cast<CNetwork*>(vertex->GetObject()))
         window = doc->OpenNetPopupWindow(net, &existed);
     if (!window) return;
-    const Boolean torn = TearOffPopup(pane, where, window);
+    const Boolean torn = TearOffPopup(BelowVertex(pane, vertex, where), window);
     if (!torn && !existed) window->Dispose();
 }
 
-Boolean CGraphTracker::TearOffPopup(CGraphEditPane* pane, Point where, CStylishPopupWindow* window) {
+Boolean CGraphTracker::TearOffPopup(Point global, CStylishPopupWindow* window) {
     CGenericHelpText* text = window->GetMainPane();
     XAssertText(text, "text");
     HelpTextMenuHiliter hiliter(text);
@@ -103,7 +119,7 @@ Boolean CGraphTracker::TearOffPopup(CGraphEditPane* pane, Point where, CStylishP
     try {
         RCursor::SetArrowCursor();
         SInt16 chosenMenu = 0, chosenItem = 0;
-        PopUpMenuSelect(menu, GlobalPoint(pane, where), &chosenMenu, &chosenItem);
+        PopUpMenuSelect(menu, global, &chosenMenu, &chosenItem);
         torn = def->DidTearOff();
         chosen = def->GetItemChosen();
     } catch (...) {
@@ -134,7 +150,8 @@ void CGraphTracker::EdgePopupDisplay(CGraphEditPane* pane, CEdge* edge, Point wh
     if (!doc) return;
     Boolean existed = FALSE;
     CLinkPopupWindow* window = doc->OpenLinkPopupWindow(link, &existed);
-    const Boolean torn = TearOffPopup(pane, where, window);
+    const Point global = GlobalPoint(pane, where);
+    const Boolean torn = TearOffPopup(Point{SInt16(std::min(global.v + 3, 32767)), global.h}, window);
     if (!torn && !existed) window->Dispose();
 }
 

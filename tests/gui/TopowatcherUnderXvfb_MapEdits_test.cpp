@@ -302,9 +302,9 @@ TEST(TopowatcherUnderXvfb_MapEdits, MakeDemoMapAndExerciseDrawingFromTheDebugMen
     server.Run({"xdotool", "windowfocus", "--sync", id});
     state = qttest::WaitNextTurn(program.Inspector(), state);
 
-    // Debug > Make Demo Map (the last item, 29), and the question's default
+    // Debug > Make Demo Map (the last item, 28), and the question's default
     // button.
-    ASSERT_TRUE(guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Debug", 29, kEditsBound));
+    ASSERT_TRUE(guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Debug", 28, kEditsBound));
     auto asked = [](const qttest::InspectorState& s) {
         for (const qttest::InspectorItem& item : s.items)
             if (item.text.find("Turn every device of this map into a simulated device?") != std::string::npos)
