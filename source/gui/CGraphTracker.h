@@ -86,8 +86,7 @@ public:
     enum : SInt16 { kDeviceContextMenu = 520, kNetworkContextMenu = 524, kLinkContextMenu = 519 };
     enum : SInt32 { cmdLinkSpeed = 7037 };
     // The status window offered as a torn-off-able menu, its top-left at a
-    // global point (a device's or network's below the object and its
-    // label, a link's 3 pixels below the press); TRUE when it was torn off.
+    // global point (3 pixels below the press); TRUE when it was torn off.
     Boolean TearOffPopup(Point global, CStylishPopupWindow* window);
     // The drawing in that rectangle (or the whole window's) goes to the
     // screen.

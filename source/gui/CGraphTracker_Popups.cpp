@@ -70,20 +70,12 @@ Point GlobalPoint(CGraphEditPane* pane, Point where) {
     return Point{global.top, global.left};
 }
 
-// Where a device's or network's status pops up: at the press across and
-// 3 pixels below the object and its label (a label beside or below the
-// frame is its border), so the status never hides what was pressed.
-Point BelowVertex(CGraphEditPane* pane, CVertexPane* vertex, Point where) {
+// Where a status pops up: its top-left 3 pixels below the press, as a
+// pop-up menu stands, the mouse staying within the distance from the menu
+// at which it would be torn off.
+Point BelowPress(CGraphEditPane* pane, Point where) {
     const Point at = GlobalPoint(pane, where);
-    LongRect frame;
-    vertex->GetFrame(&frame);
-    Rect inWindow, global;
-    vertex->FrameToWindR(&frame, &inWindow);
-    vertex->FrameToGlobalR(&frame, &global);
-    Rect label = inWindow;
-    if (CPaneBorder* border = vertex->GetBorder()) border->CalcBorderRect(&label);
-    const SInt32 bottom = std::max<SInt32>(inWindow.bottom, label.bottom) + (global.top - inWindow.top);
-    return Point{SInt16(std::clamp<SInt32>(std::max<SInt32>(bottom, at.v) + 3, -32768, 32767)), at.h};
+    return Point{SInt16(std::min(at.v + 3, 32767)), at.h};
 }
 
 }  // namespace
@@ -102,7 +94,7 @@ void CGraphTracker::PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Poin
     else if (auto* net = dynamic_cast<CNetwork*>(vertex->GetObject()))
         window = doc->OpenNetPopupWindow(net, &existed);
     if (!window) return;
-    const Boolean torn = TearOffPopup(BelowVertex(pane, vertex, where), window);
+    const Boolean torn = TearOffPopup(BelowPress(pane, where), window);
     if (!torn && !existed) window->Dispose();
 }
 
@@ -150,8 +142,7 @@ void CGraphTracker::EdgePopupDisplay(CGraphEditPane* pane, CEdge* edge, Point wh
     if (!doc) return;
     Boolean existed = FALSE;
     CLinkPopupWindow* window = doc->OpenLinkPopupWindow(link, &existed);
-    const Point global = GlobalPoint(pane, where);
-    const Boolean torn = TearOffPopup(Point{SInt16(std::min(global.v + 3, 32767)), global.h}, window);
+    const Boolean torn = TearOffPopup(BelowPress(pane, where), window);
     if (!torn && !existed) window->Dispose();
 }
 

@@ -254,10 +254,10 @@ TEST_F(MapPaneMouse, AQuickClickSelectsAndAPressHeldTenTicksAsksForThePopup) {
 }
 
 // A device's status, offered when a press is held, pops up in the menu's
-// frame (a black line) with a grey shadow along its right and bottom, its
-// left edge at the press and its top below the device and its label, so
-// neither is hidden.
-TEST_F(MapPaneMouse, TheStatusPopsUpFramedBelowThePressedDeviceAndItsLabel) {
+// frame (a black line) with a grey shadow along its right and bottom, so it
+// stands off the white map, its top-left 3 pixels below the press (the
+// mouse near enough not to tear it off).
+TEST_F(MapPaneMouse, TheStatusPopsUpFramedJustBelowThePress) {
     NewMap();
     CGraphTracker::Get().SetShowsPopups(TRUE);
     sTicks += CView::cDoubleClickTime + 1;
@@ -282,18 +282,8 @@ TEST_F(MapPaneMouse, TheStatusPopsUpFramedBelowThePressedDeviceAndItsLabel) {
     CGraphTracker::Get().SetShowsPopups(FALSE);
     ASSERT_FALSE(pixels.isNull()) << "no status popped up";
 
-    // The device and its label on the screen.
-    CVertexPane* device = vertices[1];
-    LongRect frame;
-    device->GetFrame(&frame);
-    Rect inWindow, global;
-    device->FrameToWindR(&frame, &inWindow);
-    device->FrameToGlobalR(&frame, &global);
-    Rect label = inWindow;
-    if (CPaneBorder* border = device->GetBorder()) border->CalcBorderRect(&label);
-    const SInt16 below = SInt16(std::max(inWindow.bottom, label.bottom) + global.top - inWindow.top);
     EXPECT_EQ(shown.left, at.h - kMenuFrame);
-    EXPECT_EQ(shown.top, below + 3 - kMenuFrame);
+    EXPECT_EQ(shown.top, at.v + 3 - kMenuFrame);
     const int w = pixels.width(), h = pixels.height();
     ASSERT_GT(w, 2 * kMenuFrame + kMenuShadow);
     ASSERT_GT(h, 2 * kMenuFrame + kMenuShadow);
