@@ -83,6 +83,15 @@ void CenteredString(SInt32 h, SInt32 v, const unsigned char* text) {
     CStripChartPane::DrawChartString(h - w / 2, v, text);
 }
 
+// A time label centred under its tick, moved in as far as it must to stand
+// whole between left and right (the first and last ticks sit near the
+// edges, where half the text would be cut off).
+void EdgeCenteredString(SInt32 h, SInt32 v, SInt32 left, SInt32 right, const unsigned char* text) {
+    const SInt32 w = gXGraphics->GetStringWidth(text) + 1;  // bold is drawn twice, a pixel apart
+    const SInt32 at = std::max(left, std::min(h - w / 2, right - w));
+    CStripChartPane::DrawChartString(at, v, text);
+}
+
 XString& LogLine() {
     static XString line(256);
     return line;
@@ -792,6 +801,18 @@ void CStripChartPane::DrawChartData(SInt32 n, XDateTime left, XDateTime right) {
     gXGraphics->PenSize(1, 1);
 }
 
+void CStripChartPane::Scroll(SInt32 dh, SInt32 dv, Boolean redraw) {
+    CPanorama::Scroll(dh, dv, redraw);
+    // The labels at the edges stand moved in from their ticks: moved along
+    // with the pixels they would stand wrong, so the time axis is drawn
+    // again whole.
+    if (redraw && dh != 0) {
+        LongRect strip = itsFrame;
+        strip.top = std::max(strip.top, itsFrame.bottom - itsAxisHeight);
+        RefreshLongRect(&strip);
+    }
+}
+
 void CStripChartPane::DrawHorizLabels(XDateTime approxLeftTime, XDateTime approxRightTime) {
     XAssert(approxLeftTime.IsValid());
     XAssert(approxRightTime.IsValid());
@@ -821,6 +842,9 @@ void CStripChartPane::DrawHorizLabels(XDateTime approxLeftTime, XDateTime approx
         gXGraphics->LineTo(top.h, SInt16(top.v + 1));
         gXGraphics->MoveTo(bottom.h, bottom.v);
         gXGraphics->LineTo(bottom.h, SInt16(bottom.v - 1));
+        // A tick out of view labels nothing: moved in, its label would
+        // stand over the first one in view.
+        if (bottom.h < qd.left || bottom.h >= qd.right) continue;
         XDateTimeRecord rec;
         t.GetDateTimeRecord(&rec);
         gXGraphics->FontStyle(rec.hour == 0 && rec.minute == 0 ? SInt16(style | bold) : style);
@@ -831,7 +855,7 @@ void CStripChartPane::DrawHorizLabels(XDateTime approxLeftTime, XDateTime approx
                 rec.GetString_DayMD(text);
             else
                 rec.GetString_MD(text);
-            CenteredString(bottom.h, baseline, text);
+            EdgeCenteredString(bottom.h, baseline, qd.left, qd.right, text);
             baseline += gXGraphics->GetFontDescent() + gXGraphics->GetFontAscent();
         }
         if (itsShowTime) {
@@ -839,7 +863,7 @@ void CStripChartPane::DrawHorizLabels(XDateTime approxLeftTime, XDateTime approx
                 rec.GetString_HMM(text);
             else
                 t.GetString_IUAbrevTime(text);
-            CenteredString(bottom.h, baseline, text);
+            EdgeCenteredString(bottom.h, baseline, qd.left, qd.right, text);
         }
     }
     gXGraphics->FontStyle(style);

@@ -158,6 +158,8 @@ public:
 
     // --- Scrolling
     void ScrollToEnd() override;
+    // Draws the time axis again whole after a sideways scroll.
+    void Scroll(SInt32 dh, SInt32 dv, Boolean redraw) override;
     void ScrollToContent();
     void ResizeFrame(const Rect* delta) override;
 

@@ -11,7 +11,9 @@
 #include "SKForgetObject.h"
 #include "UAboutBoxInfo.h"
 #include "UHelpMarkup.h"
+#include "USystem7.h"
 #include "XDateTime.h"
+#include "XEvents.h"
 #include "TCLSystem.h"
 #include "XPlatform.h"
 
@@ -171,6 +173,16 @@ void CAboutBoxDialog::DoCommand(SInt32 theCommand) {
         }
         default: CGenericDLOGDirector::DoCommand(theCommand); break;
     }
+}
+
+void CAboutBoxDialog::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
+    enum : char { kReturnChar = 13, kEnterChar = 3 };
+    if (theChar == kReturnChar || theChar == kEnterChar || keyCode == kVKEscape ||
+        (macEvent && USystem7::IsCancelEvent(macEvent))) {
+        Close(FALSE);
+        return;
+    }
+    CGenericDLOGDirector::DoKeyDown(theChar, keyCode, macEvent);
 }
 
 void CAboutBoxDialog::ChartMachineStats() {

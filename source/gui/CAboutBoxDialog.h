@@ -52,6 +52,9 @@ public:
 
     virtual void SetUpWindow();
     void DoCommand(SInt32 theCommand) override;
+    // Return, Enter, Escape and the cancel gesture close the box, as they
+    // would end a dialog with buttons.
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
     void Dawdle(SInt32* maxSleep) override;
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
     void Dispose() override;

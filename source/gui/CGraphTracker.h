@@ -85,9 +85,9 @@ public:
     void EdgeContextualMenu(CGraphEditPane* pane, CEdge* edge, Point where) override;
     enum : SInt16 { kDeviceContextMenu = 520, kNetworkContextMenu = 524, kLinkContextMenu = 519 };
     enum : SInt32 { cmdLinkSpeed = 7037 };
-    // The status window offered as a torn-off-able menu at a point of the
-    // pane; TRUE when it was torn off.
-    Boolean TearOffPopup(CGraphEditPane* pane, Point where, CStylishPopupWindow* window);
+    // The status window offered as a torn-off-able menu, its top-left at a
+    // global point (3 pixels below the press); TRUE when it was torn off.
+    Boolean TearOffPopup(Point global, CStylishPopupWindow* window);
     // The drawing in that rectangle (or the whole window's) goes to the
     // screen.
     void Flush(CGraphEditPane* pane, const Rect* drawn = nullptr) override;

@@ -70,6 +70,14 @@ Point GlobalPoint(CGraphEditPane* pane, Point where) {
     return Point{global.top, global.left};
 }
 
+// Where a status pops up: its top-left 3 pixels below the press, as a
+// pop-up menu stands, the mouse staying within the distance from the menu
+// at which it would be torn off.
+Point BelowPress(CGraphEditPane* pane, Point where) {
+    const Point at = GlobalPoint(pane, where);
+    return Point{SInt16(std::min(at.v + 3, 32767)), at.h};
+}
+
 }  // namespace
 
 void CGraphTracker::PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) {
@@ -86,11 +94,11 @@ void CGraphTracker::PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Poin
     else if (auto* net = dynamic_cast<CNetwork*>(vertex->GetObject()))
         window = doc->OpenNetPopupWindow(net, &existed);
     if (!window) return;
-    const Boolean torn = TearOffPopup(pane, where, window);
+    const Boolean torn = TearOffPopup(BelowPress(pane, where), window);
     if (!torn && !existed) window->Dispose();
 }
 
-Boolean CGraphTracker::TearOffPopup(CGraphEditPane* pane, Point where, CStylishPopupWindow* window) {
+Boolean CGraphTracker::TearOffPopup(Point global, CStylishPopupWindow* window) {
     CGenericHelpText* text = window->GetMainPane();
     XAssertText(text, "text");
     HelpTextMenuHiliter hiliter(text);
@@ -103,7 +111,7 @@ Boolean CGraphTracker::TearOffPopup(CGraphEditPane* pane, Point where, CStylishP
     try {
         RCursor::SetArrowCursor();
         SInt16 chosenMenu = 0, chosenItem = 0;
-        PopUpMenuSelect(menu, GlobalPoint(pane, where), &chosenMenu, &chosenItem);
+        PopUpMenuSelect(menu, global, &chosenMenu, &chosenItem);
         torn = def->DidTearOff();
         chosen = def->GetItemChosen();
     } catch (...) {
@@ -134,7 +142,7 @@ void CGraphTracker::EdgePopupDisplay(CGraphEditPane* pane, CEdge* edge, Point wh
     if (!doc) return;
     Boolean existed = FALSE;
     CLinkPopupWindow* window = doc->OpenLinkPopupWindow(link, &existed);
-    const Boolean torn = TearOffPopup(pane, where, window);
+    const Boolean torn = TearOffPopup(BelowPress(pane, where), window);
     if (!torn && !existed) window->Dispose();
 }
 

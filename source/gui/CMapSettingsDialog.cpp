@@ -55,6 +55,9 @@ Boolean CMapSettingsDialog::TalkToUser(CTQDoc* doc) {
     path->SetFontSize(kMapPictureSize);
     frame->SetID(0);
     path->SetID(kImageFileItem);
+    // The field takes clicks through its frame (UpdateBackgroundButton
+    // makes them choose the picture).
+    frame->SetWantsClicks(TRUE);
 
     itsUsesColors = doc->IsUsingColorDefinitions();
     CColorDefinitions* own = doc->GetPrivateColorDefinitions();
@@ -135,7 +138,17 @@ void CMapSettingsDialog::LoadMapBackground() {
 
 void CMapSettingsDialog::SaveMapBackground() { itsHasPicture = GetItemFile(kImageFileItem, &itsPicture); }
 
-void CMapSettingsDialog::UpdateBackgroundButton() { SetItemEnable(kBrowseItem, GetItemCheckbox(kUseImageItem)); }
+void CMapSettingsDialog::UpdateBackgroundButton() {
+    const Boolean on = GetItemCheckbox(kUseImageItem);
+    SetItemEnable(kBrowseItem, on);
+    // While a picture is in use a click in its field chooses one, as
+    // Browse... does; otherwise the click only selects the field's text.
+    if (on) {
+        SetItemFileChooseFilePreview(kImageFileItem, "Choose the map's background picture:"_p);
+    } else if (auto* path = dynamic_cast<CPathNameText*>(Item(kImageFileItem))) {
+        path->SetClickChooser(CPathNameText::kClickSelects, nullptr);
+    }
+}
 
 void CMapSettingsDialog::BrowseBackgroundFiles() {
     auto* path = dynamic_cast<CPathNameText*>(Item(kImageFileItem));

@@ -15,6 +15,7 @@
 #include "CNotifyUserList.h"
 #include "CPagerNotifier.h"
 #include "CPagerTargetDialog.h"
+#include "CPathNameText.h"
 #include "CPopUpControl.h"
 #include "CPreferencesDialog.h"
 #include "CRadioPagerNotifier.h"
@@ -481,37 +482,76 @@ void CNotifySettingsDialog::EditEmailMessage() {
 }
 
 // ---------------------------------------------------------------------------
-// Apple event: the application is kept as its path (the alias's bytes).
+// Apple event: the application is kept as its path (the alias's bytes). The
+// page's item 201 is the frame its path field is made in; a click in the
+// field chooses the application, as Set... does.
 
-void CNotifySettingsDialog::LoadAppleEvent() {
-    Handle alias = itsAppleEvent->GetAlias();
-    std::string shown = "(none selected)";
-    if (alias && XGetHandleSize(alias) > 0) {
-        const std::string bytes(*alias, size_t(XGetHandleSize(alias)));
-        const bool isPath = bytes[0] == '/' && std::all_of(bytes.begin(), bytes.end(), [](char c) {
-                                return UInt8(c) >= 0x20 && UInt8(c) != 0x7F;
-                            });
-        shown = isPath ? bytes : "(an application chosen on another system)";
-    }
-    Str255 text;
-    UString::CopyCStringToP(shown.c_str(), text, 255);
-    SetItemText(kAppItem, text);
+namespace {
+
+// The alias as a path of this system ("" for one chosen elsewhere).
+std::string AliasPath(Handle alias) {
+    if (!alias || XGetHandleSize(alias) <= 0) return "";
+    const std::string bytes(*alias, size_t(XGetHandleSize(alias)));
+    const bool isPath = bytes[0] == '/' && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                            return UInt8(c) >= 0x20 && UInt8(c) != 0x7F;
+                        });
+    return isPath ? bytes : "";
 }
 
-// The page's field only shows the application: Set... stores it at once.
-void CNotifySettingsDialog::SaveAppleEvent() {}
+}  // namespace
 
-void CNotifySettingsDialog::ChooseApp() {
-    RStandardGetFile chooser;
-    chooser.SetFileTypes("application"_p);
+CPathNameText* CNotifySettingsDialog::AppPathField() {
+    CPane* item = Item(kAppItem);
+    if (auto* path = dynamic_cast<CPathNameText*>(item)) return path;
+    XAssertText(item, "(text) && INSTANCEOF(text, CPathNameText)");
+    LongRect interior;
+    item->GetInterior(&interior);
+    auto* path = New<CPathNameText>([&](CPathNameText* t) {
+        t->IPathNameText(item, this, SInt16(interior.right - interior.left - 4),
+                         SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic);
+    });
+    path->SetFontNumber(kNotifyTextFont);
+    path->SetFontSize(kNotifyTextSize);
+    // The frame passes its clicks on to the field.
+    item->SetWantsClicks(TRUE);
+    item->SetID(0);
+    path->SetID(kAppItem);
+    SetItemFileChooseFile(kAppItem, "Choose the application to notify:"_p);
+    return path;
+}
+
+void CNotifySettingsDialog::LoadAppleEvent() {
+    CPathNameText* path = AppPathField();
+    Handle alias = itsAppleEvent->GetAlias();
+    const std::string shown = AliasPath(alias);
+    if (!shown.empty()) {
+        const XFile file(shown.c_str());
+        path->SetFileLocation(&file);
+    } else {
+        path->ClearFileLocation();
+        if (alias && XGetHandleSize(alias) > 0) {
+            const std::string elsewhere = "(an application chosen on another system)";
+            path->SetTextPtr(elsewhere.data(), SInt32(elsewhere.size()));
+        }
+    }
+}
+
+// The application chosen in the field (by a click or Set...) becomes the
+// notifier's; without one the notifier keeps what it had.
+void CNotifySettingsDialog::SaveAppleEvent() {
     XFile file;
-    if (!chooser.ChooseFile(&file)) return;
+    if (!GetItemFile(kAppItem, &file)) return;
     XString path(SInt32(XFile::GetMaxPathLength()));
     file.GetFullPath(&path);
+    if (AliasPath(itsAppleEvent->GetAlias()) == std::string(path.GetCStr(), size_t(path.GetLength()))) return;
     Handle alias = XNewHandle(path.GetCStr(), SInt32(path.GetLength()));
     XThrowIfNULL(alias);
     itsAppleEvent->SetAlias(alias);
-    LoadAppleEvent();
+}
+
+void CNotifySettingsDialog::ChooseApp() {
+    if (!AppPathField()->ChooseFile("application"_p)) return;
+    SaveAppleEvent();
 }
 
 // ---------------------------------------------------------------------------

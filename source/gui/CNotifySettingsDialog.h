@@ -48,6 +48,7 @@
 #include "CMultiOptionDialog.h"
 #include "XTypes.h"
 
+class CPathNameText;
 class CAppleEventNotifier;
 class CModemPagerNotifier;
 class CNetworkPagerNotifier;
@@ -190,6 +191,9 @@ protected:
     void TestModemPager();
 
     void ChooseApp();
+    // The Apple-event page's path field, made in item 201's frame the
+    // first time the page asks for it.
+    CPathNameText* AppPathField();
     void ChooseMacPagerTarget();
     void EditEmailMessage();
     void EditMacPagerMessage();

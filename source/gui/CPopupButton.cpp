@@ -57,7 +57,9 @@ SInt16 CPopupButton::LabelWidth() {
 }
 
 void CPopupButton::CalculatePaneSize(SInt16* w, SInt16* h) {
-    *w = SInt16(LabelWidth() + 3 * MaxDigitWidth() + 24);
+    SInt32 digits = 1;
+    for (SInt32 n = itsNumber; n >= 10; n /= 10) ++digits;
+    *w = SInt16(LabelWidth() + std::max<SInt32>(digits, 3) * MaxDigitWidth() + 24);
     *h = kHeight;
 }
 
@@ -70,14 +72,23 @@ void CPopupButton::MakeSmaller(Boolean smaller) {
     ChangeSize(&delta, FALSE);
 }
 
-void CPopupButton::SetNumber(SInt32 num) {
+Boolean CPopupButton::SetNumber(SInt32 num) {
     XAssertText(num >= 0, "num >= 0");
-    if (num == itsNumber) return;
+    if (num == itsNumber) return FALSE;
     itsNumber = num;
-    if (!ReallyVisible() || !GetPort() || !itsWindow || !itsWindow->IsVisible()) return;
+    // 30,000 in the room of three digits would lose its first ones.
+    SInt16 w = 0, h = 0;
+    CalculatePaneSize(&w, &h);
+    if (w != width) {
+        const Rect delta = {0, 0, 0, SInt16(w - width)};
+        ChangeSize(&delta, TRUE);
+        return TRUE;
+    }
+    if (!ReallyVisible() || !GetPort() || !itsWindow || !itsWindow->IsVisible()) return FALSE;
     Prepare();
     DrawLabel(GetIconPos());
     UCarbon::QDFlushPortBuffer(GetPort(), nullptr);
+    return FALSE;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // reads the choice with GetLastSelection. A click left of the icon does
 // nothing.
 //
-// Size: the label's width (none when smaller) + 3 digit widths + 24 wide,
+// Size: the label's width (none when smaller) + the digit widths of the
+// number (at least 3; a number with more digits widens the pane) + 24 wide,
 // 21 high, measured in font 3 size 12 bold (the text engine's metrics);
 // the label is drawn right-aligned up to 4 pixels left of the icon after
 // the number, the icon 2 below the pane's top and 18 left of its right.
@@ -22,8 +23,10 @@ public:
 
     virtual void IPopupButton(CView* enclosure, CBureaucrat* supervisor, SInt16 iconID, const unsigned char* label);
     virtual SInt32 GetNumber() { return itsNumber; }
-    // Redraws the label at once when shown.
-    virtual void SetNumber(SInt32 num);
+    // Redraws the label at once when shown. A number with more or fewer
+    // digits than the width holds resizes the pane first (redrawn whole):
+    // TRUE then, so the enclosure can place its panes again.
+    virtual Boolean SetNumber(SInt32 num);
     virtual SInt16 GetLastSelection() { return itsLastSelection; }
     virtual void SetClickCmd(SInt32 cmd) { itsClickCmd = cmd; }
     // Only the number: narrower by the label's width (not redrawn).

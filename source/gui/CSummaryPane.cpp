@@ -155,10 +155,17 @@ void CSummaryPane::UpdateSummaryCounts() {
     BuildNodeList();
 }
 
-void CSummaryPane::SetRouterCount(SInt32 n) { itsButtons[kDevicesButton - 1]->SetNumber(n); }
-void CSummaryPane::SetDownCount(SInt32 n) { itsButtons[kDownButton - 1]->SetNumber(n); }
-void CSummaryPane::SetAlarmCount(SInt32 n) { itsButtons[kAlarmsButton - 1]->SetNumber(n); }
-void CSummaryPane::SetWarningCount(SInt32 n) { itsButtons[kWarningsButton - 1]->SetNumber(n); }
+// A count that widened or narrowed its button moves the buttons after it.
+void CSummaryPane::SetCount(SInt16 button, SInt32 n) {
+    if (!itsButtons[button - 1]->SetNumber(n)) return;
+    AdjustPanes();
+    Refresh();
+}
+
+void CSummaryPane::SetRouterCount(SInt32 n) { SetCount(kDevicesButton, n); }
+void CSummaryPane::SetDownCount(SInt32 n) { SetCount(kDownButton, n); }
+void CSummaryPane::SetAlarmCount(SInt32 n) { SetCount(kAlarmsButton, n); }
+void CSummaryPane::SetWarningCount(SInt32 n) { SetCount(kWarningsButton, n); }
 
 void CSummaryPane::RecountAlarmsAndWarnings() {
     SetWarningCount(itsInternet->GetNumWarnings());

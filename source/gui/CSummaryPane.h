@@ -132,6 +132,7 @@ protected:
 
 private:
     void RecountAlarmsAndWarnings();
+    void SetCount(SInt16 button, SInt32 n);
 
     CInternet* itsInternet = nullptr;
     CList* itsNodeList = nullptr;

@@ -24,6 +24,7 @@
 #include "UStandardAlert.h"
 #include "UString.h"
 #include "UTQFileFormat.h"
+#include "XPlatform.h"
 
 using namespace UTQFileFormat;
 
@@ -105,11 +106,7 @@ void CTQFileLoader::Load(RTQDoc doc) {
         }
         // A stream that stops before its end record was cut short: what it
         // held is not the whole map. A selection ends with its main part.
-        if (!ended && !(itsSawEndOfMain && itsSelectionMode)) {
-            UStandardAlert::SetAlertStrings(itsFileName, itsAppVersion);
-            UStandardAlert::MessageAlert(0, kAlertBadFile);
-            XThrow(1);
-        }
+        if (!ended && !(itsSawEndOfMain && itsSelectionMode)) ReportAndEnd(kAlertBadFile);
     } catch (...) {
         internet->SetBroadcastOn(TRUE);
         if (view) view->SetIgnoreChanges(wasIgnoring);
@@ -132,14 +129,24 @@ Boolean CTQFileLoader::ReadRecord() {
     } catch (const XPlatform_Exception&) {
         SInt32 code = XCaughtException();
         if (code == 1) throw;
-        UStandardAlert::SetAlertStrings(itsFileName, itsAppVersion);
-        UStandardAlert::MessageAlert(0, code == 5 ? kAlertNewerFile : code == -108 ? kAlertNoMemory : kAlertBadFile);
-        XThrow(1);
+        ReportAndEnd(code == 5 ? kAlertNewerFile : code == -108 ? kAlertNoMemory : kAlertBadFile);
     } catch (const std::bad_alloc&) {
-        UStandardAlert::SetAlertStrings(itsFileName, itsAppVersion);
-        UStandardAlert::MessageAlert(0, kAlertNoMemory);
-        XThrow(1);
+        ReportAndEnd(kAlertNoMemory);
     }
+}
+
+// A newer file names the version that wrote it; every other alert says
+// what this program cannot do, so it names this program's version, not
+// the text a damaged header happens to hold.
+void CTQFileLoader::ReportAndEnd(SInt16 alert) const {
+    Str255 version;
+    if (alert == kAlertNewerFile)
+        UString::CopyPString(itsAppVersion, version);
+    else
+        XGetApplicationVersionStr(version);
+    UStandardAlert::SetAlertStrings(itsFileName, version);
+    UStandardAlert::MessageAlert(0, alert);
+    XThrow(1);
 }
 
 void CTQFileLoader::Fail() const { itsStream->FailStream(kStreamErrBadData); }

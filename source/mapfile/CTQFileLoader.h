@@ -12,8 +12,9 @@
 // lengths that fit in the bytes left, values the model accepts) is
 // checked and failed with the stream's bad-data error (2052), never an
 // assertion. An exception while reading a record shows an alert with the
-// file name and the file's version text (7115 for a newer format, 7126
-// for memory, 7114 for anything else) and ends the load with exception 1
+// file name and a version text (7115 for a newer format, with the version
+// that wrote the file; 7126 for memory and 7114 for anything else, with
+// this program's version) and ends the load with exception 1
 // (already reported). A stream that does not begin with 0xF7 'TQh0' gives
 // alert 7127 and exception 1; one that ends before its end record ('END1',
 // 'END0' for version 15 and below and for a selection) gives 7114 and
@@ -143,6 +144,8 @@ private:
     void ReadAccessList(Boolean web);
     void ReadSelectionRect();
     void ReadChartRect();
+    // Shows the alert with the file name and a version text, then throws 1.
+    [[noreturn]] void ReportAndEnd(SInt16 alert) const;
     // The probe type of a stored probe code; missing is set when the
     // file's name had no probe type and the device becomes non-polling.
     RProbeTypeID LookupProbeType(SInt32 code, std::string* missing);

@@ -120,10 +120,10 @@ void CURLAccessConnection::Poll() {
                 Str255 wanted;
                 Param(itsProbeData, "String to verify", wanted);
                 UString::Printf(itsProbeReason, "[HTTPS] \"%#s\" not found in returned HTTP data.", wanted);
-                // A page without the string it must hold counts as the
-                // device's answer missing; with nothing to look for there
-                // is only the warning that nothing was checked.
-                URLNotifyDone(wanted[0] == 0 ? 1 : 3);
+                // The server answered: a page without its string is a
+                // warning about the page, not a device that is gone (an
+                // empty string, never found, warns the same way).
+                URLNotifyDone(1);
             }
             break;
         case XURLAccess::kURLErrorOccurredState:

@@ -3,11 +3,10 @@
 // as it streams, for the parameter "String to verify" (case folded, its
 // first 64 bytes, across the pieces of the body).
 //
-// Every fetch reports exactly one result: OKAY (0) at the first match, DOWN
-// (3) when the body ends without one or when the service fails or the
-// transfer cannot be opened, WARN (1) when the body ends and there was no
-// string to look for (an empty one never matches), each with its reason
-// text. Reporting
+// Every fetch reports exactly one result: OKAY (0) at the first match, WARN
+// (1) when the body ends without one (an empty string never matches), DOWN
+// (3) when the service fails or the transfer cannot be opened, each with
+// its reason text. Reporting
 // marks the connection done and broadcasts change 1 (kConnectionDone);
 // BroadcastChange hands every change first to the server's
 // ProviderChanged, then to the connection's own dependents.

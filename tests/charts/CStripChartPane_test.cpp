@@ -429,6 +429,30 @@ TEST_F(ChartTest, ALocalMidnightTimeLabelIsBold) {
     tzset();
 }
 
+// The page starts on a tick: its label, moved in from the edge, shows
+// whole, about as much ink as the next tick's label (half of it would be
+// cut off, centred on the edge).
+TEST_F(ChartTest, TheTimeLabelAtTheChartsEdgeStandsWhole) {
+    itsChart->SetSecondsBetweenHorizTicks(3600);  // 60 s a pixel
+    const UInt32 tick = kNoon - 6 * 3600;
+    std::vector<std::pair<UInt32, SInt32>> points;
+    // The page begins 10 pixels (600 s) before the first point: on the tick.
+    for (UInt32 t = tick + 600; t <= tick + 8 * 3600; t += 600) points.push_back({t, 40});
+    itsFrame->AddDataSet(Set(points));
+    tqtest::PngIndexed png = Decode(Picture("showtitle=false"));
+    ASSERT_TRUE(png.ok) << png.error;
+    const SInt32 left = itsFrame->GetAxisWidth();
+    auto ink = [&](SInt32 from, SInt32 to) {
+        int n = 0;
+        for (unsigned y = png.height - 40; y < png.height; y++)
+            for (SInt32 x = from; x <= to; x++) n += png.palette[size_t(png.At(unsigned(x), y))] == 0 ? 1 : 0;
+        return n;
+    };
+    const int edge = ink(left, left + 40), next = ink(left + 60 - 20, left + 60 + 20);
+    EXPECT_GT(next, 20);
+    EXPECT_GT(edge, next * 4 / 5);
+}
+
 // Lines of any length: three titles of 100 characters make a header past
 // 255 bytes, whole to its end.
 TEST_F(ChartTest, ChartLogLinesNameAndValueEachDataSet) {

@@ -264,6 +264,38 @@ TEST_F(AboutBox, AStatisticClickedOpensItsChartWindow) {
     EXPECT_TRUE(ChartWindows().empty());
 }
 
+// The box has no buttons: Return, Enter, Escape and Command-period close
+// it, as they end a dialog that has them; another key leaves it open. The
+// keys reach the current target, as the event loop hands them on.
+TEST_F(AboutBox, ReturnEnterEscapeAndCommandPeriodCloseIt) {
+    struct Key {
+        const char* what;
+        char ch;
+        UInt8 code;
+        UInt16 modifiers;
+        bool closes;
+    } keys[] = {
+        {"a letter", 'a', 0x00, 0, false},
+        {"Return", 13, 0x24, 0, true},
+        {"Enter", 3, 0x4C, 0, true},
+        {"Escape", 27, 0x35, 0, true},
+        {"Command-period", '.', 0x2F, cmdKey, true},
+    };
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.what);
+        CAboutBoxDialog::ShowAboutBox();
+        ASSERT_NE(CAboutBoxDialog::GetAboutBox(), nullptr);
+        ASSERT_NE(gGopher, nullptr);
+        EventRecord event = {};
+        event.what = keyDown;
+        event.message = UInt32(UInt8(key.ch)) | (UInt32(key.code) << 8);
+        event.modifiers = key.modifiers;
+        gGopher->DoKeyDown(key.ch, key.code, &event);
+        EXPECT_EQ(CAboutBoxDialog::GetAboutBox() == nullptr, key.closes);
+        if (CAboutBoxDialog* box = CAboutBoxDialog::GetAboutBox()) box->Close(FALSE);
+    }
+}
+
 // The credits roll a pixel every 4 ticks while the box is the target (the
 // wait shortened to a tick), go back to their top once scrolled past the
 // text's height and stop there; showing a view stops a roll.

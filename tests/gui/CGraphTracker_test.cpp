@@ -10,6 +10,7 @@
 #include "CGraphTracker.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include <algorithm>
 #include <functional>
@@ -250,6 +251,48 @@ TEST_F(MapPaneMouse, AQuickClickSelectsAndAPressHeldTenTicksAsksForThePopup) {
     Hold(Inside(0), 30);
     EXPECT_TRUE(CGraphTracker::Get().GetPopupRequests().empty());
     EXPECT_TRUE(vertices[0]->IsSelected());
+}
+
+// A device's status, offered when a press is held, pops up in the menu's
+// frame (a black line) with a grey shadow along its right and bottom, so it
+// stands off the white map, its top-left 3 pixels below the press (the
+// mouse near enough not to tear it off).
+TEST_F(MapPaneMouse, TheStatusPopsUpFramedJustBelowThePress) {
+    NewMap();
+    CGraphTracker::Get().SetShowsPopups(TRUE);
+    sTicks += CView::cDoubleClickTime + 1;
+    const Point at = Global(Inside(1).h, Inside(1).v);
+    guitest::HeldMouse mouse;
+    mouse.mouse = at;
+    const UInt32 until = sTicks + 12;
+    Rect shown = {0, 0, 0, 0};
+    QImage pixels;
+    mouse.onStep = [&](int) {
+        if (sTicks < until) ++sTicks;
+        for (XCanvasWindow* w : XCanvasWindow::AllWindows())
+            if (w->GetWindowClass() == kMenuPopupWindowClass && w->IsVisible() && pixels.isNull()) {
+                shown = w->GetScreenBounds();
+                pixels = static_cast<const QImage*>(w->GetImage())->copy();
+            }
+        if (!pixels.isNull() || sTicks > until + 200) mouse.Release();
+        ++sTicks;
+    };
+    EventRecord press = {mouseDown, 0, XEventTicks(), at, 0};
+    doc->GetWindow()->DispatchClick(&press);
+    CGraphTracker::Get().SetShowsPopups(FALSE);
+    ASSERT_FALSE(pixels.isNull()) << "no status popped up";
+
+    EXPECT_EQ(shown.left, at.h - kMenuFrame);
+    EXPECT_EQ(shown.top, at.v + 3 - kMenuFrame);
+    const int w = pixels.width(), h = pixels.height();
+    ASSERT_GT(w, 2 * kMenuFrame + kMenuShadow);
+    ASSERT_GT(h, 2 * kMenuFrame + kMenuShadow);
+    const QRgb black = qRgb(0, 0, 0), grey = qRgb(0x80, 0x80, 0x80);
+    for (const QPoint& p : {QPoint(0, 0), QPoint(w - 1 - kMenuShadow, 0), QPoint(0, h - 1 - kMenuShadow),
+                            QPoint(w - 1 - kMenuShadow, h - 1 - kMenuShadow), QPoint(w / 2, 0)})
+        EXPECT_EQ(pixels.pixel(p) & 0xffffff, black & 0xffffff) << "the frame at " << p.x() << "," << p.y();
+    for (const QPoint& p : {QPoint(w - 1, h / 2), QPoint(w / 2, h - 1), QPoint(w - 1, h - 1)})
+        EXPECT_EQ(pixels.pixel(p) & 0xffffff, grey & 0xffffff) << "the shadow at " << p.x() << "," << p.y();
 }
 
 // In browse mode a press with the command key (Ctrl) on a device asks for

@@ -16,6 +16,7 @@
 #include "CColorChoicePane.h"
 #include "CColorDefinitions.h"
 #include "CDesktop.h"
+#include "CPathNameText.h"
 #include "CGraphEditPane.h"
 #include "CMapSettingsDialog.h"
 #include "CTQDoc.h"
@@ -238,47 +239,55 @@ TEST_F(MapSettings, EachSwatchEditsItsColourCode) {
                                                  "Unknown:"}));
 }
 
-// A PNG chosen with Browse (enabled only with its box on) becomes the
-// map's picture on OK: copied into the custom icon folder, the background
-// vertex naming it; the window's title names the map.
+// A PNG chosen with Browse or by a click in the path field (each enabled
+// only with its box on) becomes the map's picture on OK: copied into the
+// custom icon folder, the background vertex naming it; the window's title
+// names the map.
 TEST_F(MapSettings, APictureChosenInTheFileDialogBecomesTheMapsBackground) {
-    const std::string png = Picture("floor.png");
-    guitest::AlertHook alerts;
-    std::vector<Boolean> browse;
-    std::string title, field, background, mapName;
-    Run(
-        [&](guitest::DialogScript& s) -> SettingsActions {
-            auto enabled = [&] {
-                CView* button = FrontSettingsDialog()->GetWindow()->FindViewByID(CMapSettingsDialog::kBrowseItem);
-                browse.push_back(button != nullptr && button->IsActive());
-            };
-            return {enabled, s.Click(CMapSettingsDialog::kUseImageItem), enabled,
-                    [&] { qttest::AnswerNextFileDialog(png.c_str()); }, s.Click(CMapSettingsDialog::kBrowseItem),
-                    [&] {
-                        Str255 text;
-                        FrontSettingsDialog()->GetWindow()->GetTitle(text);
-                        title = tqtest::P(text);
-                        FrontSettingsDialog()->GetItemText(CMapSettingsDialog::kImageFileItem, text);
-                        field = tqtest::P(text);
-                    },
-                    s.Click(CMapSettingsDialog::kOKItem)};
-        },
-        [&] {
-            background = Background();
-            XFile file;
-            EXPECT_TRUE(doc->GetBackgroundImage(&file));
-            EXPECT_TRUE(file.Exists());
-            Str255 name;
-            doc->GetName(name);
-            mapName = tqtest::P(name);
-        });
-    EXPECT_TRUE(result);
-    EXPECT_EQ(alerts.Lists(), std::vector<SInt16>{});
-    EXPECT_EQ(browse, (std::vector<Boolean>{FALSE, TRUE}));
-    EXPECT_EQ(title, "Map Settings: " + mapName);
-    EXPECT_EQ(field, png);
-    EXPECT_EQ(background, "floor.png");
-    EXPECT_EQ(tqtest::ReadFileBytes(settings->Item("Custom Icons/floor.png")), tqtest::ReadFileBytes(png));
+    for (const SInt16 chooser : {SInt16(CMapSettingsDialog::kBrowseItem), SInt16(CMapSettingsDialog::kImageFileItem)}) {
+        SCOPED_TRACE(chooser == CMapSettingsDialog::kBrowseItem ? "Browse..." : "the path field");
+        if (chooser != CMapSettingsDialog::kBrowseItem) NextRun();
+        const std::string png = Picture("floor.png");
+        guitest::AlertHook alerts;
+        std::vector<Boolean> enabled;
+        std::string title, field, background, mapName;
+        Run(
+            [&](guitest::DialogScript& s) -> SettingsActions {
+                // Browse... is enabled, the field chooses on a click.
+                auto active = [&] {
+                    CView* view = FrontSettingsDialog()->GetWindow()->FindViewByID(chooser);
+                    auto* path = dynamic_cast<CPathNameText*>(view);
+                    enabled.push_back(path ? path->GetClickChooser() != CPathNameText::kClickSelects
+                                           : view != nullptr && view->IsActive());
+                };
+                return {active, s.Click(CMapSettingsDialog::kUseImageItem), active,
+                        [&] { qttest::AnswerNextFileDialog(png.c_str()); }, s.Click(chooser),
+                        [&] {
+                            Str255 text;
+                            FrontSettingsDialog()->GetWindow()->GetTitle(text);
+                            title = tqtest::P(text);
+                            FrontSettingsDialog()->GetItemText(CMapSettingsDialog::kImageFileItem, text);
+                            field = tqtest::P(text);
+                        },
+                        s.Click(CMapSettingsDialog::kOKItem)};
+            },
+            [&] {
+                background = Background();
+                XFile file;
+                EXPECT_TRUE(doc->GetBackgroundImage(&file));
+                EXPECT_TRUE(file.Exists());
+                Str255 name;
+                doc->GetName(name);
+                mapName = tqtest::P(name);
+            });
+        EXPECT_TRUE(result);
+        EXPECT_EQ(alerts.Lists(), std::vector<SInt16>{});
+        EXPECT_EQ(enabled, (std::vector<Boolean>{FALSE, TRUE}));
+        EXPECT_EQ(title, "Map Settings: " + mapName);
+        EXPECT_EQ(field, png);
+        EXPECT_EQ(background, "floor.png");
+        EXPECT_EQ(tqtest::ReadFileBytes(settings->Item("Custom Icons/floor.png")), tqtest::ReadFileBytes(png));
+    }
 }
 
 // A file of that name already in the folder with other bytes is kept: the

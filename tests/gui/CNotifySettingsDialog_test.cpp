@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "CAppleEventNotifier.h"
 #include "CApplication.h"
 #include "CDesktop.h"
 #include "CEmailMesgDialog.h"
@@ -35,6 +36,7 @@
 #include "UCarbon.h"
 #include "XSoundPlayer.h"
 #include "support/DialogKit.h"
+#include "support/QtTestFileDialog.h"
 #include "CMailServer.h"
 #include "CPreferencesDialog.h"
 #include "support/PreferenceOwners.h"
@@ -315,6 +317,33 @@ TEST_F(NotifySettingsDialog, TheModemPageListsTheSubscribers) {
     }));
     EXPECT_EQ(chosen, "Alice");
     EXPECT_EQ(service, "Skytel");
+}
+
+// The Apple-event page's path field chooses the application on a click,
+// as Set... does; OK makes it the recipient's. Opened again, the field
+// shows it.
+TEST_F(NotifySettingsDialog, AClickInTheApplicationFieldChoosesIt) {
+    CUser* user = AddUser("Script");
+    const std::string app = folder.Item("notify-app");
+    tqtest::WriteFileBytes(app, "#!/bin/sh\n");
+    std::string shown;
+    EXPECT_TRUE(Edit(user, FALSE, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+        return {ShowMethod(CUser::kMethodAppleEvent), [&] { qttest::AnswerNextFileDialog(app.c_str()); },
+                s.Click(NSD::kAppItem), s.Click(NSD::kOKItem)};
+    }));
+    Handle alias = user->GetAppleEventInfo()->GetAlias();
+    ASSERT_NE(alias, nullptr);
+    EXPECT_EQ(std::string(*alias, size_t(XGetHandleSize(alias))), app);
+    EXPECT_FALSE(Edit(user, FALSE, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+        return {ShowMethod(CUser::kMethodAppleEvent),
+                [&] {
+                    Str255 text;
+                    NotifyFront()->GetItemText(NSD::kAppItem, text);
+                    shown = tqtest::P(text);
+                },
+                s.Click(NSD::kCancelItem)};
+    }));
+    EXPECT_EQ(shown, app);
 }
 
 // The methods whose software this system lacks keep their pages: their

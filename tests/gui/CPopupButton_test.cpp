@@ -65,8 +65,8 @@ protected:
 
 }  // namespace
 
-// Width = label + 3 digits + 24, height 21; smaller drops the label's
-// width, and back. A label of 62 bytes is the longest; a negative number
+// Width = label + 3 digits (more for a longer number) + 24, height 21;
+// smaller drops the label's width, and back. A label of 62 bytes is the longest; a negative number
 // is refused.
 TEST_F(PopupButtons, TheSizeIsTheLabelAndThreeDigitsAndTheIconAndSmallerDropsTheLabel) {
     guitest::PaneWindow w(600, 100);
@@ -90,6 +90,12 @@ TEST_F(PopupButtons, TheSizeIsTheLabelAndThreeDigitsAndTheIconAndSmallerDropsThe
         EXPECT_EQ(WidthOf(b), c.width) << c.label;
         b->SetNumber(12);
         EXPECT_EQ(b->GetNumber(), 12);
+        // Five digits take the room of five, and back.
+        EXPECT_TRUE(b->SetNumber(30000));
+        EXPECT_EQ(WidthOf(b), c.width + 2 * 7) << c.label;
+        EXPECT_FALSE(b->SetNumber(30001));
+        EXPECT_TRUE(b->SetNumber(12));
+        EXPECT_EQ(WidthOf(b), c.width) << c.label;
         b->Dispose();
     }
     EXPECT_ASSERTION(Make(w, tqtest::MakeP(std::string(63, 'x')).data()), "label[0] < sizeof(itsLabel) - 1");

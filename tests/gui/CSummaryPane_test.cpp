@@ -313,6 +313,45 @@ TEST_F(SummaryPaneTest, TheButtonsSpreadOverTheWidthAndShrinkBelowTheMinimum) {
     CEditText::SetTextMetrics(saved);
 }
 
+// A count of five digits widens its button by two digits, so the whole
+// number shows, and the buttons after it move over; back to three digits,
+// the buttons stand as before.
+TEST_F(SummaryPaneTest, AFiveDigitCountWidensItsButtonAndMovesTheOthers) {
+    FixedTextMetrics metrics;
+    XTextMetrics* saved = CEditText::SetTextMetrics(&metrics);
+    guitest::PaneWindow w(600, 60);
+    MakePane(w);
+    auto buttons = [&] {
+        std::string text;
+        UInspectorViews::AppendTree(1, w.top, &text);
+        std::istringstream lines(text);
+        std::vector<std::pair<int, int>> spans;  // left, right
+        for (std::string line; std::getline(lines, line);) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            char cls[64];
+            if (sscanf(line.c_str(), "view 1 %*d %63s %d %d %d %d", cls, &top, &left, &bottom, &right) == 5 &&
+                std::string(cls) == "CDevicePopupButton")
+                spans.push_back({left, right});
+        }
+        return spans;
+    };
+    const auto before = buttons();
+    ASSERT_EQ(before.size(), 4u);
+    pane->SetRouterCount(30000);
+    const auto wide = buttons();
+    ASSERT_EQ(wide.size(), 4u);
+    EXPECT_EQ(wide[0].second - wide[0].first, before[0].second - before[0].first + 2 * 7);
+    for (size_t i = 1; i < wide.size(); ++i) {
+        EXPECT_GT(wide[i].first, wide[i - 1].second) << i;
+        EXPECT_EQ(wide[i].second - wide[i].first, before[i].second - before[i].first) << i;
+    }
+    pane->SetRouterCount(11);
+    EXPECT_EQ(buttons(), before);
+    pane->Dispose();
+    pane = nullptr;
+    CEditText::SetTextMetrics(saved);
+}
+
 // The pane draws a header background over its frame, the window below it
 // staying as it was, and its buttons their icons.
 TEST_F(SummaryPaneTest, ItDrawsAHeaderBehindItsButtons) {

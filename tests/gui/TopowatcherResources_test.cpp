@@ -14,10 +14,17 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "CDLOGDialog.h"
+#include "CEditText.h"
+#include "UDialogItems.h"
 #include "UDialogResource.h"
+#include "UMenuResource.h"
 #include "UResource.h"
 #include "UString.h"
+#include "XBundle.h"
 #include "XMemory.h"
+#include "XTextEngine.h"
+#include "support/QtTestInput.h"
 
 namespace {
 
@@ -216,6 +223,24 @@ TEST(TopowatcherResources, TheUndoItemNamesEveryTask) {
         EXPECT_EQ(ListString(128, 3) + ListString(130, task.index), task.menuText);
 }
 
+// The Debug menu's commands in their order, the program's own additions
+// after them: a command placed among them would move every item that
+// follows it.
+TEST(TopowatcherResources, TheDebugMenuKeepsItsOrderAndAddsAtTheEnd) {
+    Handle h = UResource::GetResource(FourCC("MENU"), 128);
+    ASSERT_NE(h, nullptr);
+    UMenuResource::Menu menu;
+    ASSERT_TRUE(UMenuResource::DecodeMenu(*h, size_t(XGetHandleSize(h)), &menu));
+    std::vector<SInt32> commands;
+    for (const UMenuResource::Item& item : menu.items) {
+        const size_t hash = item.text.find('#');
+        commands.push_back(hash == std::string::npos ? 0 : std::stoi(item.text.substr(hash + 1)));
+    }
+    EXPECT_EQ(commands, (std::vector<SInt32>{2001, 3021, 2003, 2010, 3014, 221011, 2006, 3001, 3002, 3003, 3004,
+                                             3013, 2011, 3005, 3009, 3010, 3008, 3007, 3011, 3012, 2101, 2102, 2103,
+                                             2104, 2012, 2007, 2009, 3015}));
+}
+
 // The servers tab's three "Details..." buttons.
 TEST(TopowatcherResources, TheServersDetailsButtonsReadDetails) {
     Handle list = UResource::GetResource(FourCC("DITL"), 1201);
@@ -250,3 +275,107 @@ TEST(TopowatcherResources, EachStatusIconIsAPictureOfItsOwn) {
         EXPECT_TRUE(seen.insert(bytes(drawn)).second) << "the same picture as another status";
     }
 }
+
+namespace {
+
+// The dialogs whose directors draw their texts in the small font (3, size
+// 9: their InitTextParams); every other dialog's texts are in the plain
+// font, 12 pixels.
+bool SmallFontDialog(SInt16 ditl) {
+    static const std::set<SInt16> small = {138, 139, 502, 504, 516, 519, 520, 522, 525, 527, 531, 533};
+    return small.count(ditl) > 0 || (ditl >= 1210 && ditl < 1220) || (ditl >= 1500 && ditl < 1600) ||
+           (ditl >= 1600 && ditl < 1700) || (ditl >= 1800 && ditl < 1900);
+}
+
+// How wide a line of Mac Roman text is in a font's measures.
+SInt32 TextWidth(const XTextFontMeasures* m, const unsigned char* text, SInt32 length) {
+    SInt32 width = 0;
+    for (SInt32 i = 0; i < length; ++i) width += m->widths[text[i]];
+    return width;
+}
+
+// What the theme's push button, check box and radio button need beside
+// their title (Fusion's margins, its indicator and the gap after it).
+constexpr SInt32 kPushButtonMargins = 8, kIndicatorAndGap = 20;
+
+}  // namespace
+
+// Every dialog template's static texts and buttons laid out as the dialog
+// lays them out (static texts wrapped at their frame in the text engine,
+// titles in the font the item takes), measured with the shipped fonts: each
+// text fits its item, none cut off at the side or the bottom.
+TEST(TopowatcherResources, EveryDialogTextFitsItsItem) {
+    qttest::Source();
+    XBundle* resources = XBundle::ApplicationResFile();
+    ASSERT_NE(resources, nullptr);
+    XTextMetrics* metrics = CEditText::GetTextMetrics();
+    ASSERT_NE(metrics, nullptr);
+    const SInt16 count = resources->CountResources(FourCC("DITL"));
+    ASSERT_GT(count, 50);
+    std::vector<std::string> cut;
+    for (SInt16 index = 1; index <= count; ++index) {
+        Handle h = resources->GetIndResource(FourCC("DITL"), index);
+        ASSERT_NE(h, nullptr);
+        SInt16 ditl = 0;
+        ResType type = 0;
+        Str255 name;
+        resources->GetResInfo(h, &ditl, &type, name);
+        std::vector<UDialogResource::Item> items;
+        ASSERT_TRUE(UDialogResource::DecodeItemList(*h, size_t(XGetHandleSize(h)), &items)) << ditl;
+        const SInt16 font = SmallFontDialog(ditl) ? 3 : 0, size = SmallFontDialog(ditl) ? 9 : 12;
+        for (size_t n = 0; n < items.size(); ++n) {
+            const UDialogResource::Item& item = items[n];
+            const Rect& b = item.bounds;
+            const SInt32 width = b.right - b.left, height = b.bottom - b.top;
+            const std::string where = std::to_string(ditl) + " item " + std::to_string(n + 1) + " \"";
+            Str255 raw;
+            UString::CopyCStringToP(item.data.c_str(), raw, 255);
+            if (item.kind == UDialogResource::kStaticTextItem) {
+                if (raw[0] == 0 || raw[1] == '@') continue;
+                const UDialogItems::TitleStyle style = UDialogItems::ParseTextStyle(raw, font, size);
+                if (style.text[0] == 0) continue;
+                XTextStyle textStyle;
+                textStyle.font = style.font;
+                textStyle.size = style.size > 0 ? style.size : 12;
+                textStyle.face = style.face;
+                const LongRect frame = {b.top, b.left, b.bottom, b.right};
+                XTextEngine engine(metrics, &frame, &frame, &textStyle, FALSE);
+                engine.SetText(style.text + 1, style.text[0]);
+                const XTextFontMeasures* m = metrics->Measure(textStyle.font, textStyle.size, textStyle.face);
+                SInt32 widest = 0;
+                for (SInt32 line = 0; line < engine.GetLineCount(); ++line) {
+                    SInt32 from = engine.GetLineStart(line), to = engine.GetLineStart(line + 1);
+                    while (to > from && (style.text[to] == ' ' || style.text[to] == '\r')) --to;
+                    widest = std::max(widest, TextWidth(m, style.text + 1 + from, to - from));
+                }
+                const SInt32 tall = engine.GetHeight(0, engine.GetLineCount());
+                if (tall > height || widest > width)
+                    cut.push_back(where + std::string(reinterpret_cast<const char*>(style.text + 1), style.text[0]) +
+                                  "\" needs " + std::to_string(widest) + " x " + std::to_string(tall) + ", has " +
+                                  std::to_string(width) + " x " + std::to_string(height));
+            } else if (item.kind == UDialogResource::kButtonItem || item.kind == UDialogResource::kCheckBoxItem ||
+                       item.kind == UDialogResource::kRadioItem) {
+                Str255 title;
+                SInt32 command = 0;
+                CDLOGDialog::ParseCommand(raw, title, &command);
+                const UDialogItems::TitleStyle style = UDialogItems::ParseTextStyle(title, font, size);
+                // Titles take the dialog's font or their marker's (the
+                // system font, 12 pixels, for font 0).
+                const bool push = item.kind == UDialogResource::kButtonItem;
+                const XTextFontMeasures* m =
+                    metrics->Measure(style.font, style.font == 0 ? SInt16(12) : style.size, style.face);
+                const SInt32 needed =
+                    TextWidth(m, style.text + 1, style.text[0]) + (push ? kPushButtonMargins : kIndicatorAndGap);
+                if (needed > width || m->ascent + m->descent > height)
+                    cut.push_back(where + std::string(reinterpret_cast<const char*>(style.text + 1), style.text[0]) +
+                                  "\" needs " + std::to_string(needed) + " x " +
+                                  std::to_string(m->ascent + m->descent) + ", has " + std::to_string(width) + " x " +
+                                  std::to_string(height));
+            }
+        }
+    }
+    std::string all;
+    for (const std::string& c : cut) all += c + "\n";
+    EXPECT_TRUE(cut.empty()) << cut.size() << " texts do not fit:\n" << all;
+}
+

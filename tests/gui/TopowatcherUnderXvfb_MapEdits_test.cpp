@@ -249,15 +249,17 @@ TEST(TopowatcherUnderXvfb_MapEdits, APictureChosenInMapSettingsIsTheSavedBackgro
     ASSERT_TRUE(guitest::ViewCentre(state, dialog, 27, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
 
-    // The file dialog, answered with the path typed and Return.
-    std::vector<std::string> chooser = guitest::VisibleWindows(server, "Open", 1);
+    // The file dialog, titled with the field's prompt, answered with the
+    // path typed and Return.
+    const std::string prompt = "Choose the map's background picture:";
+    std::vector<std::string> chooser = guitest::VisibleWindows(server, prompt, 1);
     ASSERT_EQ(chooser.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
     auto chosen = [&](const qttest::InspectorState& s) {
         for (const qttest::InspectorItem& item : s.items)
             if (item.window == dialog.number && item.text == png) return true;
         return false;
     };
-    guitest::AnswerFileChooser(server, chooser[0], "Open", png,
+    guitest::AnswerFileChooser(server, chooser[0], prompt, png,
                                [&] { return chosen(qttest::ReadInspector(program.Inspector())); });
     state = qttest::WaitInspector(program.Inspector(), chosen, kEditsBound);
     ASSERT_TRUE(chosen(state)) << tqtest::ReadFileBytes(program.Inspector());
@@ -302,8 +304,9 @@ TEST(TopowatcherUnderXvfb_MapEdits, MakeDemoMapAndExerciseDrawingFromTheDebugMen
     server.Run({"xdotool", "windowfocus", "--sync", id});
     state = qttest::WaitNextTurn(program.Inspector(), state);
 
-    // Debug > Make Demo Map (item 15), and the question's default button.
-    ASSERT_TRUE(guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Debug", 15, kEditsBound));
+    // Debug > Make Demo Map (the last item, 28), and the question's default
+    // button.
+    ASSERT_TRUE(guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Debug", 28, kEditsBound));
     auto asked = [](const qttest::InspectorState& s) {
         for (const qttest::InspectorItem& item : s.items)
             if (item.text.find("Turn every device of this map into a simulated device?") != std::string::npos)

@@ -4,8 +4,8 @@
 // map one device of that type fetching a page from nginx over TLS (its
 // certificate, for 127.0.0.1, trusted through the settings' "Certificates"
 // folder). The Device List (Ctrl+D) shows the device OK while the page
-// holds the string to verify, down once the page lost it, OK again when it
-// is back, and down when the server has stopped. The program fetches: the daemon, which has no URL access,
+// holds the string to verify, a warning naming the string once the page
+// lost it, OK again when it is back, and down when the server has stopped. The program fetches: the daemon, which has no URL access,
 // reports such a device "HTTPS Probe not supported on this computer.".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -87,7 +87,7 @@ std::vector<std::string> DeviceRow(const guitest::ProgramRun& program, const qtt
 
 }  // namespace
 
-TEST(TopowatcherUnderXvfb_UrlProbe, AURLDeviceIsUpWithItsStringAndDownWithoutItOrItsServer) {
+TEST(TopowatcherUnderXvfb_UrlProbe, AURLDeviceIsUpWithItsStringWarnsWithoutItAndIsDownWithoutItsServer) {
     TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "nginx", "openssl");
     ASSERT_TRUE(guitest::EnterOwnNetwork());
     qttest::XvfbServer server;
@@ -125,26 +125,31 @@ TEST(TopowatcherUnderXvfb_UrlProbe, AURLDeviceIsUpWithItsStringAndDownWithoutItO
     ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
     ASSERT_TRUE(server.Key("ctrl+d"));
 
-    // The list's condition of a down device is "Down"; of one that is up
-    // without a threshold crossed, "OK".
+    // The list's status and condition: "OK" twice for a device that is up
+    // without a threshold crossed; "Warning" and the reason for a page that
+    // came without its string (the server answered); "Down" twice once the
+    // server is gone.
+    const std::string missing = std::string("[HTTPS] \"") + kWanted + "\" not found in returned HTTP data.";
     struct Step {
         const char* what;
         std::function<void()> change;
-        const char* level;
+        std::string level;
+        std::string condition;
     } steps[] = {
-        {"the page holds the string (in other case)", [] {}, "OK"},
+        {"the page holds the string (in other case)", [] {}, "OK", "OK"},
         {"the page lost the string",
-         [&] { tqtest::WriteFileBytes(page, "<html><body>Status: maintenance.</body></html>\n"); }, "Down"},
+         [&] { tqtest::WriteFileBytes(page, "<html><body>Status: maintenance.</body></html>\n"); }, "Warning",
+         missing},
         {"the string is back", [&] { tqtest::WriteFileBytes(page, "<html><body>all systems nominal</body></html>\n"); },
-         "OK"},
-        {"the server stopped", [&] { nginx.reset(); }, "Down"},
+         "OK", "OK"},
+        {"the server stopped", [&] { nginx.reset(); }, "Down", "Down"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
         auto reached = [&](const qttest::InspectorState& s) {
             const std::vector<std::string> row = DeviceRow(program, s);
-            return row.size() > 2 && row[0] == step.level && row[2] == step.level;
+            return row.size() > 2 && row[0] == step.level && row[2] == step.condition;
         };
         state = qttest::WaitInspector(program.Inspector(), reached, kStateBound);
         ASSERT_TRUE(reached(state)) << tqtest::ReadFileBytes(program.Inspector())

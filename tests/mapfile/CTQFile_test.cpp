@@ -229,6 +229,37 @@ TEST_F(CTQFileTest, AStreamCutAnywhereIsRefusedAsABadFile) {
     }
 }
 
+// The header's version text is what the file says of its writer: a newer
+// file's alert names it, while a damaged file's names this program, the
+// one that cannot read it.
+std::vector<std::pair<SInt16, std::string>> gVersionAlerts;
+void RecordVersionAlert(SInt16 number, const unsigned char* const texts[4]) {
+    gVersionAlerts.push_back({number, texts[1] ? std::string(reinterpret_cast<const char*>(texts[1] + 1), texts[1][0]) : ""});
+}
+
+TEST_F(CTQFileTest, ADamagedFileNamesThisProgramsVersionAndANewerOneItsWriters) {
+    MapDoc* doc = NewDoc();
+    std::string bytes = SaveBytes(doc);
+    bytes.replace(23, size_t(UInt8(bytes[23])) + 1, std::string("\x03" "9.9"));
+    std::string newer = bytes;
+    newer[9] = 34;  // the format version's low byte, after 0xF7 'TQh0' and its tag
+    ASSERT_EQ(LongAt(newer, 6), 34u);
+    Str255 ours;
+    XGetApplicationVersionStr(ours);
+    const std::string program(reinterpret_cast<const char*>(ours + 1), ours[0]);
+    ASSERT_NE(program, "9.9");
+    UStandardAlert::Recorder previous = UStandardAlert::SetRecorder(RecordVersionAlert);
+    struct Case { std::string file; SInt16 alert; std::string version; };
+    for (const Case& c : {Case{bytes.substr(0, bytes.size() - 3), 7114, program}, Case{newer, 7115, "9.9"}}) {
+        gVersionAlerts.clear();
+        MapDoc* loaded;
+        EXPECT_EQ(LoadBytes(c.file, &loaded), 1);
+        EXPECT_EQ(gVersionAlerts, (std::vector<std::pair<SInt16, std::string>>{{c.alert, c.version}}));
+        itsApp->Remove(loaded);
+    }
+    UStandardAlert::SetRecorder(previous);
+}
+
 TEST_F(CTQFileTest, UnknownRecordIsLoggedAndItsFieldsEndTheLoad) {
     MapDoc* doc = NewDoc();
     std::string bytes = SaveBytes(doc);

@@ -166,8 +166,8 @@ TEST_F(UrlProbeTest, FetchesSearchAndReportAgainstAPythonServer) {
     } cases[] = {
         // The word arrives in two chunks of two writes; case is folded.
         {get, port, {{"URL Path", "/chunked"}, {"String to verify", "TOPOWATCHER"}}, kNodeUp, kThresholdOkay, ""},
-        // A page without the string: the device's answer is missing.
-        {get, port, {{"URL Path", "/plain"}, {"String to verify", "topowatcher"}}, kNodeDown, kThresholdOkay,
+        // A page without the string: the server answered, so a warning.
+        {get, port, {{"URL Path", "/plain"}, {"String to verify", "topowatcher"}}, kNodeUp, kThresholdWarning,
          "[HTTPS] \"topowatcher\" not found in returned HTTP data."},
         // An empty string never matches: nothing was checked, a warning.
         {get, port, {{"URL Path", "/plain"}, {"String to verify", ""}}, kNodeUp, kThresholdWarning,

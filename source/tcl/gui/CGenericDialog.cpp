@@ -18,6 +18,7 @@
 #include "CRadioControl.h"
 #include "CRadioGroupPane.h"
 #include "CScrollPane.h"
+#include "USystem7.h"
 #include "CStaticText.h"
 #include "CTabControl.h"
 #include "CTextEnvirons.h"
@@ -66,7 +67,11 @@ void CGenericDialog::AddDITLItems(SInt16 ditlId, SInt32 idOffset) {
 // Keys, keyboard target, closing
 
 void CGenericDialog::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
-    if ((theChar == kGenericReturnChar || theChar == kGenericEnterChar) && !GetDefaultButton()) {
+    const Boolean confirm = theChar == kGenericReturnChar || theChar == kGenericEnterChar;
+    const Boolean cancel = keyCode == kVKEscape || (macEvent && USystem7::IsCancelEvent(macEvent));
+    // A dialog without the button the key would press leaves the key to
+    // its director (a box of texts may close on it).
+    if ((confirm && !GetDefaultButton()) || (cancel && !confirm && !FindButton(cmdCancel))) {
         if (itsSupervisor) itsSupervisor->DoKeyDown(theChar, keyCode, macEvent);
         return;
     }

@@ -16,7 +16,8 @@
 // Its director must be a CGenericDLOGDirector, whose text parameters the
 // items take (assertion "(theSupervisor) && INSTANCEOF(theSupervisor,
 // CGenericDLOGDirector)", source/tcl/gui/CGenericDialog). Return or Enter
-// in a dialog without a default button goes to the director. A missing
+// in a dialog without a default button, and Escape or the cancel gesture
+// in one without a Cancel button, go to the director. A missing
 // control template is -192.
 #pragma once
 

@@ -343,9 +343,13 @@ SInt32 PopUpDrawnMenu(MenuHandle menu, SInt16 top, SInt16 left, SInt16 popUpItem
     Rect r = {top, left, top, left};
     proc(kMenuSizeMsg, menu, &r, Point{top, left}, nullptr);
     proc(kMenuPopUpMsg, menu, &r, Point{top, left}, &popUpItem);
-    XCanvasWindow popup(menu->title, SInt16(std::max(r.right - r.left, 1)), SInt16(std::max(r.bottom - r.top, 1)));
+    // The window holds the menu's rectangle inside its frame, and the
+    // shadow outside that.
+    const SInt16 width = SInt16(std::max(r.right - r.left, 1)), height = SInt16(std::max(r.bottom - r.top, 1));
+    XCanvasWindow popup(menu->title, SInt16(width + 2 * kMenuFrame + kMenuShadow),
+                        SInt16(height + 2 * kMenuFrame + kMenuShadow));
     popup.SetWindowClass(kMenuPopupWindowClass);
-    popup.MoveTo(r.left, r.top);
+    popup.MoveTo(SInt16(r.left - kMenuFrame), SInt16(r.top - kMenuFrame));
     popup.Show();
     menu->open = TRUE;
     if (sTracking) sTracking(TRUE);
@@ -354,7 +358,22 @@ SInt32 PopUpDrawnMenu(MenuHandle menu, SInt16 top, SInt16 left, SInt16 popUpItem
         XGraphics* port = popup.GetPort();
         XGraphics* saved = gXGraphics;
         gXGraphics = port;
-        port->SetOrigin(r.left, r.top);
+        port->SetOrigin(SInt16(r.left - kMenuFrame), SInt16(r.top - kMenuFrame));
+        Rect outside = {SInt16(r.top - kMenuFrame), SInt16(r.left - kMenuFrame),
+                        SInt16(r.top + height + kMenuFrame + kMenuShadow),
+                        SInt16(r.left + width + kMenuFrame + kMenuShadow)};
+        port->ClipRect(&outside);
+        const Rect frame = {outside.top, outside.left, SInt16(outside.bottom - kMenuShadow),
+                            SInt16(outside.right - kMenuShadow)};
+        const RGBColor black = {0, 0, 0}, grey = {0x8000, 0x8000, 0x8000};
+        port->PenNormal();
+        port->RGBForeColor(&grey);
+        const Rect right = {SInt16(frame.top + kMenuShadow), frame.right, outside.bottom, outside.right};
+        const Rect bottom = {frame.bottom, SInt16(frame.left + kMenuShadow), outside.bottom, outside.right};
+        port->PaintRect(&right);
+        port->PaintRect(&bottom);
+        port->RGBForeColor(&black);
+        port->FrameRect(&frame);
         port->ClipRect(&r);
         proc(kMenuDrawMsg, menu, &r, Point{top, left}, nullptr);
         gXGraphics = saved;

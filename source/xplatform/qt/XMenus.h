@@ -170,4 +170,9 @@ XMenuDefProc GetMenuDefProc(SInt16 definitionID);
 // comes up. The procedure may end the tracking itself by taking the
 // release (tearing the menu off). The choice as (menu id << 16) | item; 0
 // when nothing was chosen or the menu has no registered procedure.
+// Around what the procedure draws the window shows the menu's frame, a
+// black line, and its shadow, two grey lines along the right and bottom
+// (kMenuFrame and kMenuShadow pixels), so the menu stands off whatever it
+// covers.
+enum : SInt16 { kMenuFrame = 1, kMenuShadow = 2 };
 SInt32 PopUpDrawnMenu(MenuHandle menu, SInt16 top, SInt16 left, SInt16 popUpItem);

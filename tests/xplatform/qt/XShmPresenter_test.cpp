@@ -2,8 +2,8 @@
 // back from the display: what is drawn outside an update and flushed, and
 // what an update draws, shows as the window's image holds it, below the
 // menu bar, with no repaint through Qt; through a resize and a copy of the
-// image held while it is drawn on; and again after another window covered
-// it and went away.
+// image held while it is drawn on (the copy's pixels left as they were);
+// and again after another window covered it and went away.
 #include "XShmPresenter.h"
 
 #include <gtest/gtest.h>
@@ -144,12 +144,19 @@ TEST(ShmPresenter, TheDisplayShowsWhatIsFlushedWithoutARepaintThroughResizesAndC
     EXPECT_EQ(Differing(window, top), 0);
 
     // A copy of the image held while it is drawn on: the image copies its
-    // pixels on the write, and what is drawn then shows all the same.
+    // pixels on the write, and what is drawn then shows all the same; the
+    // copy keeps the pixels it had through the frames that follow (the
+    // segment it holds is not the one they are shown from).
     {
         const QImage held = Image(window);
+        const QImage before = held.copy();
         Paint(port, 0, 0xffff, 0xffff, Rect{60, 60, 100, 160});
         window.Flush(nullptr);
         EXPECT_EQ(Differing(window, top), 0);
+        Paint(port, 0xffff, 0, 0xffff, Rect{0, 0, 200, 300});
+        window.Flush(nullptr);
+        EXPECT_EQ(Differing(window, top), 0);
+        EXPECT_TRUE(held == before) << "the held copy's pixels changed under it";
     }
 
     // Another window over it and gone: the part it covered shows the
