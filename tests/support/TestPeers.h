@@ -133,7 +133,8 @@ public:
     // (any address) or the peer ends; false on time-out or end.
     bool WaitForUdpPort(UInt16 port, int timeoutMs = kPeerPatienceMs);
     bool WaitForTcpPort(UInt16 port, int timeoutMs = kPeerPatienceMs);
-    // Waits until the peer's output holds `text`.
+    // Waits until the peer's output holds `text`; false on time-out or
+    // when the peer ended without writing it.
     bool WaitForOutput(const std::string& text, int timeoutMs = kPeerPatienceMs);
     // Everything the peer wrote to standard output and error so far.
     std::string Output() const;
