@@ -44,8 +44,10 @@ public:
         argv.push_back(nullptr);
         itsCo.Open(itsArgs[0].c_str(), argv.data(), FALSE);
     }
-    // The reply to a command (NUL added), "" when none came within 5 s or
-    // the helper ended. A passed descriptor lands in `*fd`, else is closed.
+    // The reply to a command (NUL added), "" once the helper ended. A reply
+    // may take a while on a busy machine ("who" runs lsof): the minute
+    // only ends a wait for a helper that hangs. A passed descriptor lands
+    // in `*fd`, else is closed.
     std::string Ask(const std::string& command, int* fd = nullptr) {
         itsCo.Write(command.c_str(), UInt32(command.size() + 1));
         return Reply(fd);
@@ -53,7 +55,7 @@ public:
     std::string Reply(int* fd = nullptr) {
         if (fd) *fd = -1;
         struct pollfd ready = {itsCo.GetDescriptor(), POLLIN, 0};
-        if (poll(&ready, 1, 5000) != 1) return "";
+        if (poll(&ready, 1, 60000) != 1) return "";
         char text[512] = {};
         int passed = itsCo.ReceiveFD(text, sizeof text);
         if (fd)

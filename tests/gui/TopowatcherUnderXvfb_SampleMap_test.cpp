@@ -63,18 +63,45 @@ bool FramesMeet(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Whether a screen picture shows a dark pixel within 2 pixels of (h, v).
-std::vector<std::string> DarkAroundPoints(const std::string& shot, const std::vector<std::pair<int, int>>& points) {
-    std::vector<std::string> args = {"convert", shot, "-colorspace", "gray", "-threshold", "50%", "-negate"};
-    std::vector<std::string> out;
-    for (const auto& [h, v] : points) {
-        std::vector<std::string> one = args;
-        one.insert(one.end(), {"-crop", "5x5+" + std::to_string(h - 2) + "+" + std::to_string(v - 2), "+repage",
-                               "-format", "%[fx:maxima.r > 0.5 ? 1 : 0]", "info:"});
-        out.push_back(qttest::RunTool(one));
+// A screen picture as dark and light pixels: one conversion of the whole
+// picture, which the test then reads for as many points as it likes (a
+// conversion a point costs minutes on a busy machine).
+struct DarkPixels {
+    int width = 0, height = 0;
+    std::string dark;  // a byte a pixel, row after row: nonzero where dark
+
+    explicit DarkPixels(const std::string& shot) {
+        const std::string pgm = shot + ".pgm";
+        qttest::RunTool({"convert", shot, "-colorspace", "gray", "-threshold", "50%", "-negate", "-depth", "8",
+                         "pgm:" + pgm});
+        // A binary PGM: "P5", width, height and the largest value, then the
+        // pixels.
+        const std::string bytes = tqtest::ReadFileBytes(pgm);
+        std::istringstream head(bytes);
+        std::string magic;
+        int largest = 0;
+        head >> magic >> width >> height >> largest;
+        const std::streamoff start = head.tellg();
+        if (magic != "P5" || largest != 255 || start < 0 ||
+            bytes.size() != size_t(start) + 1 + size_t(width) * size_t(height)) {
+            width = height = 0;
+            return;
+        }
+        dark = bytes.substr(size_t(start) + 1);
     }
-    return out;
-}
+    // "1" where a dark pixel lies within 2 pixels of the point, else "0".
+    std::vector<std::string> AroundPoints(const std::vector<std::pair<int, int>>& points) const {
+        std::vector<std::string> out;
+        for (const auto& [h, v] : points) {
+            bool found = false;
+            for (int y = std::max(v - 2, 0); y <= std::min(v + 2, height - 1); ++y)
+                for (int x = std::max(h - 2, 0); x <= std::min(h + 2, width - 1); ++x)
+                    found |= static_cast<unsigned char>(dark[size_t(y) * size_t(width) + size_t(x)]) > 127;
+            out.push_back(found ? "1" : "0");
+        }
+        return out;
+    }
+};
 
 // The device and network vertices of a map file ("V <object> <left> <top>
 // <width> <height> <shape> <label>", devices' objects as they are,
@@ -365,12 +392,14 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
     // middle third, of which a crossing edge may hide one or two).
     const std::string shot = dir.File("screen.png");
     ASSERT_TRUE(server.Photograph("root", shot));
+    const DarkPixels screenDark(shot);
+    ASSERT_GT(screenDark.width, 0) << "the screen picture could not be read";
     const int left = window.bounds.left, top = window.bounds.top;
     const int wireV = top + (wire.top + wire.bottom) / 2;
     std::vector<std::pair<int, int>> label;
     for (int h = wire.right + 4; h < wire.right + 44; h += 3) label.emplace_back(left + h, wireV);
     int labelInk = 0;
-    for (const std::string& dark : DarkAroundPoints(shot, label)) labelInk += dark == "1";
+    for (const std::string& dark : screenDark.AroundPoints(label)) labelInk += dark == "1";
     EXPECT_GE(labelInk, 6) << "no \"Loopback\" beside its wire";
     for (const char* name : {"This Computer", "Local Host 1", "Local Host 2", "Local Host 3", "Automatic Host"}) {
         SCOPED_TRACE(name);
@@ -391,7 +420,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
             along.emplace_back(int(std::lround(h0 + t * (h1 - h0))), int(std::lround(v0 + t * (v1 - v0))));
         }
         int drawn = 0;
-        for (const std::string& dark : DarkAroundPoints(shot, along)) drawn += dark == "1";
+        for (const std::string& dark : screenDark.AroundPoints(along)) drawn += dark == "1";
         EXPECT_GE(drawn, 7) << "the link to Loopback is not drawn";
     }
     screen.Keep();

@@ -164,7 +164,7 @@ TEST_F(DiscoveryPeer, EchoScanOfAnsweringSubnet) {
     EXPECT_EQ(sent, (std::vector<std::string>{itsHosts[0], itsHosts[1], itsHosts[2]}));
     // Each answer sends the next request at once, without a turn.
     ASSERT_TRUE(Receive([&] { return itsMap->GetNumRouters() == 6; }));
-    sent = requests.Lines(7, 1000);
+    sent = requests.Lines(6, 1000);
     EXPECT_EQ(sent.size(), 6u) << "one request per address";
     std::vector<std::string> expected;
     for (const std::string& h : itsHosts) expected.push_back(h + " 8/20//0");

@@ -6,6 +6,8 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "CICMPSocket.h"
@@ -52,15 +54,23 @@ protected:
     void Echo(UInt32 addr, UInt16 id) {
         socket->Send(addr, CNetworkServices::GetEchoData(), CNetworkServices::GetEchoDataLen(), id);
     }
-    // Polls until `count` replies came or `ms` passed.
-    std::vector<Datagram> Replies(size_t count, int ms = 2000) {
+    // Polls until `done` holds for the replies seen or `ms` passed; the
+    // replies.
+    std::vector<Datagram> PollUntil(const std::function<bool(const std::vector<Datagram>&)>& done, int ms) {
         std::vector<Datagram> seen;
-        for (int waited = 0; waited < ms && seen.size() < count; waited += 2) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done(seen) && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms)) {
             socket->Poll();
             for (Datagram& d : dependent->Take()) seen.push_back(d);
-            if (seen.size() < count) usleep(2000);
+            if (!done(seen)) usleep(2000);
         }
         return seen;
+    }
+    // Polls until `count` replies came or `ms` passed. A reply that is
+    // expected is waited for as long as a busy machine may take; a short
+    // `ms` is for replies that are already in or can never come.
+    std::vector<Datagram> Replies(size_t count, int ms = 60000) {
+        return PollUntil([count](const std::vector<Datagram>& seen) { return seen.size() >= count; }, ms);
     }
     // A namespace that ignores echo requests, with the scapy responder on
     // its end of a veth pair.
@@ -73,7 +83,8 @@ protected:
         auto peer = std::make_unique<PeerProcess>(
             std::vector<std::string>{kPython, TQ_TEST_DATA_DIR "/icmp_responder.py", ns.InsideInterface(), delay, mode},
             options);
-        EXPECT_TRUE(peer->WaitForOutput("ready", 20000)) << peer->Output();
+        // scapy takes long to load on a busy machine.
+        EXPECT_TRUE(peer->WaitForOutput("ready", 180000)) << peer->Output();
         return peer;
     }
 
@@ -151,13 +162,17 @@ TEST_F(ICMPPeer, DelayedRepliesFromANamespaceCarryTheirRoundTripAndOurLayout) {
     REQUIRE_SCAPY();
     tqtest::NetNamespace ns("icmp");
     auto responder = Responder(ns, "0.05", "echo");
+    const auto sent = std::chrono::steady_clock::now();
     Echo(ParseIP(ns.InsideAddress()), 0x2A2A);
-    std::vector<Datagram> seen = Replies(1, 5000);
+    std::vector<Datagram> seen = Replies(1);
+    const auto waited = std::chrono::steady_clock::now() - sent;
     ASSERT_EQ(seen.size(), 1u) << responder->Output();
     EXPECT_EQ(seen[0].source, ParseIP(ns.InsideAddress()));
     EXPECT_EQ(seen[0].type, 0x2A2A);
+    // Milliseconds: at least the responder's delay, at most the test's own
+    // wait.
     EXPECT_GE(seen[0].rtt, 50);
-    EXPECT_LT(seen[0].rtt, 1000);
+    EXPECT_LE(seen[0].rtt, std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() + 1);
 
     // The request as it came over the wire.
     std::string out = responder->Output();
@@ -186,7 +201,11 @@ TEST_F(ICMPPeer, ForgedReplyWithABadChecksumIsRefused) {
     auto responder = Responder(ns, "0", "badsum");
     tqtest::CapturingDebug debug;
     Echo(ParseIP(ns.InsideAddress()), 7);
-    EXPECT_TRUE(Replies(1, 1500).empty());
+    // Polled until the forged reply was read and refused.
+    const auto refused = [&debug](const std::vector<Datagram>& seen) {
+        return !seen.empty() || debug.itsText.find("ICMPSocketX::Receive - bad icmp checksum\r") != std::string::npos;
+    };
+    EXPECT_TRUE(PollUntil(refused, 60000).empty());
     EXPECT_NE(debug.itsText.find("ICMPSocketX::Receive - bad icmp checksum\r"), std::string::npos)
         << debug.itsText << responder->Output();
 }

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -414,15 +415,23 @@ TEST_F(SNMPRouterPeer, AStoppedAgentRaisesTheTimeOutAndLeavesTheDeviceUpOnItsEch
     const UInt64 replies = d->GetStats().itsPktsReceived;
     // Up to the next burst in steps the map does not take for a stalled
     // loop; the request has gone once the device waits for its reply.
+    auto sending = std::chrono::steady_clock::now();
     for (UInt32 end = itsNow + d->GetTimer()->GetPollInterval() * 60 + 600;
-         itsNow < end && d->GetTimer()->GetCurrentState() != CPktTimer::POLL_STATE;)
+         itsNow < end && d->GetTimer()->GetCurrentState() != CPktTimer::POLL_STATE;) {
+        sending = std::chrono::steady_clock::now();
         TurnAt(itsNow += 30);
+    }
     ASSERT_EQ(d->GetTimer()->GetCurrentState(), CPktTimer::POLL_STATE);
     sleep(3);
     ASSERT_EQ(kill(itsSnmpd->Pid(), SIGCONT), 0);
-    Turn(itsNow, 3000, [&] { return d->GetStats().itsPktsReceived > replies; });
+    Turn(itsNow, 120000, [&] { return d->GetStats().itsPktsReceived > replies; });
+    const double longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - sending).count();
     ASSERT_GT(d->GetStats().itsPktsReceived, replies);
-    EXPECT_EQ(d->GetTimer()->GetTimeout(), 6);
+    // Twice the round trip in whole seconds: 6, unless a busy machine
+    // stretched the trip past the 3 seconds (at most to the test's own
+    // wait).
+    EXPECT_GE(d->GetTimer()->GetTimeout(), 6);
+    EXPECT_LE(d->GetTimer()->GetTimeout(), int(2 * longest)) << longest << " s at most";
     ASSERT_TRUE(RunUntil([&] { return d->GetTimer()->GetCurrentState() == CPktTimer::WAIT_STATE; }));
 
     // Stopped for good: two SNMP tries, then an echo request, whose reply

@@ -75,7 +75,7 @@ protected:
     }
     // Polls the network services (both probe servers) until done() holds;
     // false when `ms` of real time passed first.
-    bool ServicesUntil(const std::function<bool()>& done, int ms = 5000) {
+    bool ServicesUntil(const std::function<bool()>& done, int ms = tqtest::kPeerPatienceMs) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -93,7 +93,7 @@ protected:
         if (!device) return {};
         const size_t before = Done();
         itsTick += 1;
-        EXPECT_TRUE(TurnTCP(itsTick, [&] { return Done() > before; }, 20000));
+        EXPECT_TRUE(TurnTCP(itsTick, [&] { return Done() > before; }));
         Outcome out = Read(device);
         device->Dispose();
         EXPECT_TRUE(TurnTCP(itsTick, [&] { return itsURLServer->GetNumConnections() == 0; }));
@@ -231,11 +231,11 @@ TEST_F(UrlProbeTest, AtMostThreeFetchesRunAndARepeatedRequestAddsNothing) {
     EXPECT_EQ(Done(), 0u);
     // One reports: the fourth starts.
     tqtest::WriteFileBytes(itsDir.File("b"), "");
-    ASSERT_TRUE(TurnTCP(itsTick, [&] { return Done() == 1; }, 10000));
+    ASSERT_TRUE(TurnTCP(itsTick, [&] { return Done() == 1; }));
     ASSERT_TRUE(TurnTCP(itsTick, [&] { return itsURLServer->GetQueuedCount() == 0; }));
     EXPECT_EQ(itsURLServer->GetNumConnections(), 3);
     for (const char* name : {"a", "c", "d"}) tqtest::WriteFileBytes(itsDir.File(name), "");
-    ASSERT_TRUE(TurnTCP(itsTick, [&] { return Done() == 4 && itsURLServer->GetNumConnections() == 0; }, 10000));
+    ASSERT_TRUE(TurnTCP(itsTick, [&] { return Done() == 4 && itsURLServer->GetNumConnections() == 0; }));
     for (const auto& r : itsResults->itsResults) EXPECT_EQ(r.status, TCPProbeInfo::kOkay) << r.reason;
 }
 
@@ -253,7 +253,7 @@ TEST_F(UrlProbeTest, AServerThatNeverAnswersIsGivenUpAtTheFetchTimeOut) {
     ASSERT_TRUE(TurnTCP(itsTick, [&] {
         CURLAccessConnection* fetch = itsURLServer->GetNthConnection(1);
         return fetch && fetch->GetState() == XURLAccess::kURLDownloadingState;
-    }, 20000));
+    }));
     itsTicks.Set(itsTick + XURLAccess::kFetchTicks - 60);
     ServicesFor(200);
     EXPECT_EQ(Done(), 0u) << "given up before the time-out";
@@ -318,7 +318,7 @@ TEST_F(DaemonUrlProbeTest, URLDevicesFailEveryCycleWhileTheScriptTwinIsUp) {
             itsTick += 60;
             TurnTCP(itsTick, [&] { return Done() > before; }, 20);
         }
-        ASSERT_TRUE(TurnTCP(itsTick, [&] { return Done() > before; }, 20000));
+        ASSERT_TRUE(TurnTCP(itsTick, [&] { return Done() > before; }));
         const Outcome out = Read(url);
         EXPECT_EQ(out.status, kNodeDown);
         EXPECT_EQ(out.reason, "HTTPS Probe not supported on this computer.");

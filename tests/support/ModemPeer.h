@@ -18,7 +18,7 @@ public:
                                          std::string(TQ_SOURCE_DIR) + "/tests/support/modem_peer.py"};
         argv.insert(argv.end(), options.begin(), options.end());
         itsProcess = std::make_unique<PeerProcess>(argv);
-        if (itsProcess->WaitForOutput("\n", 10000))
+        if (itsProcess->WaitForOutput("\n"))
             for (const std::string& l : SplitLines(itsProcess->Output()))
                 if (l.rfind("PTY ", 0) == 0) itsPath = l.substr(4);
     }

@@ -57,7 +57,7 @@ private:
     static std::string Script() { return std::string(TQ_SOURCE_DIR) + "/tests/support/smtp_peer.py"; }
     void Start(const std::vector<std::string>& argv) {
         itsProcess = std::make_unique<PeerProcess>(argv);
-        itsOk = itsProcess->WaitForTcpPort(itsPort, 10000);
+        itsOk = itsProcess->WaitForTcpPort(itsPort);
     }
 
     UInt16 itsPort;

@@ -44,7 +44,7 @@ private:
     static std::string Script(const char* name) { return std::string(TQ_SOURCE_DIR) + "/tests/support/" + name; }
     void Start(const std::vector<std::string>& argv) {
         itsProcess = std::make_unique<PeerProcess>(argv);
-        itsOk = itsProcess->WaitForTcpPort(itsPort, 10000);
+        itsOk = itsProcess->WaitForTcpPort(itsPort);
     }
     UInt16 itsPort;
     std::unique_ptr<PeerProcess> itsProcess;

@@ -432,6 +432,9 @@ std::string PeerProcess::Output() const {
 bool PeerProcess::WaitForOutput(const std::string& text, int timeoutMs) {
     auto start = std::chrono::steady_clock::now();
     while (Output().find(text) == std::string::npos) {
+        // A peer that ended writes nothing more: its output is read once
+        // again, for what it wrote last.
+        if (!Running()) return Output().find(text) != std::string::npos;
         if (Elapsed(start, timeoutMs))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -104,6 +104,12 @@ private:
     bool itsOk = false;
 };
 
+// How long a wait for a peer's condition (its port bound, a line of its
+// output) may go on before it counts as failed: a peer that starts in a
+// fraction of a second alone can take a minute beside a CPU hog on a busy
+// 2-core machine. A wait ends as soon as its condition holds.
+constexpr int kPeerPatienceMs = 180000;
+
 // A peer program running in the foreground until the object goes.
 class PeerProcess {
 public:
@@ -125,10 +131,11 @@ public:
     bool Running();
     // Waits until a socket of the peer's namespace is bound to the port
     // (any address) or the peer ends; false on time-out or end.
-    bool WaitForUdpPort(UInt16 port, int timeoutMs = 5000);
-    bool WaitForTcpPort(UInt16 port, int timeoutMs = 5000);
-    // Waits until the peer's output holds `text`.
-    bool WaitForOutput(const std::string& text, int timeoutMs = 5000);
+    bool WaitForUdpPort(UInt16 port, int timeoutMs = kPeerPatienceMs);
+    bool WaitForTcpPort(UInt16 port, int timeoutMs = kPeerPatienceMs);
+    // Waits until the peer's output holds `text`; false on time-out or
+    // when the peer ended without writing it.
+    bool WaitForOutput(const std::string& text, int timeoutMs = kPeerPatienceMs);
     // Everything the peer wrote to standard output and error so far.
     std::string Output() const;
     // Stops the peer's process group (SIGTERM, after 3 s SIGKILL) and
@@ -154,7 +161,7 @@ std::string ProcessSubnetPrefix();
 UInt16 FreeUdpPort();
 // True once no UDP socket of this thread's network namespace is bound to
 // the port (within the time-out).
-bool WaitForUdpPortFree(UInt16 port, int timeoutMs = 5000);
+bool WaitForUdpPortFree(UInt16 port, int timeoutMs = kPeerPatienceMs);
 // The next datagram the socket's Receive hands out, as text (its first 64
 // bytes); "(none)" when it gives nothing.
 std::string ReceiveText(XSocketUDP& socket);

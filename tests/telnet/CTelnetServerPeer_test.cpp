@@ -254,18 +254,18 @@ TEST_F(TelnetPeerTest, AnAdministratorLogsInWithTheEchoOffAndTheAnswersAreExact)
     // Each answer ends with the prompt; the client's IAC DO ECHO in front of
     // "quit" is refused (IAC WONT ECHO) and the word still runs. The client
     // sends without waiting, and the server answers a negotiation as it
-    // reads it, so the refusal may land inside an earlier command's answer:
-    // the answers are compared without it.
+    // reads it, so the refusal may land anywhere after the welcome, even
+    // before the first command's answer: the answers are compared without it.
     std::string answers = got;
-    const size_t login = answers.find("Unrecognized");
-    for (size_t at; login != std::string::npos && (at = answers.find("\xff\xfc\x01", login)) != std::string::npos;)
+    const size_t welcome = answers.find("Welcome");
+    for (size_t at; welcome != std::string::npos && (at = answers.find("\xff\xfc\x01", welcome)) != std::string::npos;)
         answers.erase(at, 3);
     for (const char* part : {" operations interface.\r\nEnter 'help' for command list.\r\n> Unrecognized command "
                              "\"foo\". Type '?' for help.\r\n> ",
                              "\r\nThe ERROR, FULL, NODE, and BUS commands", "report.\r\n\r\n> No help for this topic.\r\n> ",
                              "> Commands\r\n========\r\n", "-   End the telnet session and disconnect.\r\n\r\n> "})
         EXPECT_TRUE(Has(answers, part)) << part << "\n" << Shown(got);
-    EXPECT_NE(got.find("\xff\xfc\x01", got.find("Unrecognized")), std::string::npos) << Shown(got);
+    EXPECT_NE(got.find("\xff\xfc\x01", got.find("Welcome")), std::string::npos) << Shown(got);
     // The password never comes back.
     EXPECT_FALSE(Has(got, "pw")) << Shown(got);
     EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - Accepted connection from 127.0.0.1. Prompting user for password."));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,14 +28,19 @@ public:
             argv.push_back(f);
         }
         itsPeer = std::make_unique<PeerProcess>(argv);
-        // dumpcap is capturing only once tshark says the capture started.
-        EXPECT_TRUE(itsPeer->WaitForOutput("Capture started", 30000)) << itsPeer->Output();
+        // dumpcap is capturing only once tshark says the capture started,
+        // which on a busy machine may take long: the bound is for a tshark
+        // that never starts.
+        EXPECT_TRUE(itsPeer->WaitForOutput("Capture started", kPeerPatienceMs)) << itsPeer->Output();
     }
-    // The packet lines, once `count` are there or the time is up, and
-    // after a short wait for any that should not be.
-    std::vector<std::string> Lines(size_t count, int timeoutMs = 5000) {
-        for (int waited = 0; waited < timeoutMs && Read().size() < count; waited += 20) usleep(20000);
-        usleep(300000);
+    // The packet lines, once `count` are there (or after as long as a busy
+    // machine may take to bring them), and after a further `extraMs` for
+    // any that should not be.
+    std::vector<std::string> Lines(size_t count, int extraMs = 300) {
+        const auto start = std::chrono::steady_clock::now();
+        while (Read().size() < count && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kPeerPatienceMs))
+            usleep(20000);
+        usleep(useconds_t(extraMs) * 1000);
         return Read();
     }
 

@@ -21,6 +21,7 @@
 #include "CTCPStringMap.h"
 #include "PingMapFixture.h"
 #include "SKForgetObject.h"
+#include "TestPeers.h"
 #include "TCPProbeInfo.h"
 #include "support/StreamServerPolling.h"
 #include "XMemory.h"
@@ -136,7 +137,7 @@ protected:
     }
     // Polls the server (about every millisecond) until done() holds; false
     // when `ms` of real time passed first.
-    bool PollUntil(const std::function<bool()>& done, int ms = 5000) {
+    bool PollUntil(const std::function<bool()>& done, int ms = tqtest::kPeerPatienceMs) {
         return PollServerUntil(itsServer, done, ms);
     }
     // Polls for `ms` of real time whatever happens.
@@ -158,13 +159,14 @@ protected:
     }
     // Turns the map at `tick` and polls the network services and the TCP
     // server until done() holds or `ms` of real time passed; the result of
-    // done().
-    bool TurnTCP(UInt32 tick, const std::function<bool()>& done, int ms = 5000) {
+    // done(). What is awaited is given as long as a busy machine may take;
+    // a short `ms` only steps the clock or looks for what must not come.
+    bool TurnTCP(UInt32 tick, const std::function<bool()>& done, int ms = tqtest::kPeerPatienceMs) {
         TurnAt(tick);
         return PollTCP(done, ms);
     }
     // The same without the map's turn: no device is polled anew.
-    bool PollTCP(const std::function<bool()>& done, int ms = 5000) {
+    bool PollTCP(const std::function<bool()>& done, int ms = tqtest::kPeerPatienceMs) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
