@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +27,8 @@
 #include "XEventSource.h"
 #include "XGraphics.h"
 #include "XQtPort.h"
+#include "NullMapDoc.h"
+#include "RTQDoc.h"
 #include "support/MapWithDevices.h"
 
 namespace {
@@ -454,6 +458,92 @@ TEST_F(ProblemWindow, AClickedTitleIsDrawnUnderlinedAndNotHilited) {
     }
     EXPECT_LT(ink, (r.right - r.left) * (r.bottom - r.top) / 2) << "hilited";
     EXPECT_EQ(fullRows, 1) << "the underline";
+}
+
+}  // namespace
+
+namespace {
+
+// A map model of its own, without a window: its devices come in whole
+// when the dispatcher announces it.
+class ModelDoc : public tqtest::NullMapDoc {
+public:
+    void IModelDoc() {
+        IDirectorOwner(nullptr);
+        itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
+    }
+    void Dispose() override {
+        CObject::ForgetCObject(&itsInternet);
+        CDirectorOwner::Dispose();
+    }
+    CInternet* GetInternet() override { return itsInternet; }
+    CInternet* itsInternet = nullptr;
+
+protected:
+    ~ModelDoc() override = default;
+};
+
+// More devices than a 16-bit row number counts: the list takes the map
+// whole, sorts by name and by status, a device past row 32,767 that goes
+// down rises to the top, and the list scrolls to its last row and draws
+// it there.
+TEST_F(ProblemWindow, ARowPastThirtyTwoThousandSortsMovesAndIsDrawnAtTheEnd) {
+    constexpr SInt32 kDevices = 33000;
+    Make();
+    Front();
+    auto* model = New<ModelDoc>(&ModelDoc::IModelDoc);
+    std::vector<CRouter*> added;
+    for (SInt32 n = 0; n < kDevices; ++n) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        const std::string address = "10.3." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+        ASSERT_TRUE(addr->SpecifyAddress(MakeP(address).data(), &error));
+        char name[16];
+        snprintf(name, sizeof name, "D%05d", int(n));
+        added.push_back(model->itsInternet->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0));
+        added.back()->SetUserDefinedName(MakeP(name).data());
+    }
+    struct Closing {
+        ModelDoc* doc;
+        ~Closing() { doc->Dispose(); }
+    } closing{model};
+    const UInt32 assertions = XPlatform::gAssertionCount;
+    itsDispatcher->DependUponInternet(model->itsInternet);
+    ASSERT_EQ(table->GetRowCount(), kDevices);
+
+    table->DoCommand(11002);
+    EXPECT_EQ(Cell(kDevices - 1, CNetProblem::kColumnName), "D32999");
+    EXPECT_EQ(table->GetProblemList()->NthProblem(kDevices)->GetIndexInList(), kDevices);
+
+    table->DoCommand(11001);
+    CRouter* last = added.back();
+    const SInt32 before = table->GetProblemList()->FindProblem(last)->GetIndexInList();
+    ASSERT_GT(before, 32767);
+    Down(last);
+    EXPECT_EQ(Cell(0, CNetProblem::kColumnName), "D32999");
+    EXPECT_EQ(table->GetProblemList()->FindProblem(last)->GetIndexInList(), 1);
+
+    // The end of the list (its bottom right), in view and drawn.
+    table->ScrollToEnd();
+    ASSERT_TRUE(WaitFor([&] { return !ListCanvas()->IsUpdatePending(); }));
+    LongPt cell = {kDevices - 1, CNetProblem::kColumnAddress};
+    LongRect rowFrame, aperture;
+    table->GetCellRect(&cell, &rowFrame);
+    table->GetAperture(&aperture);
+    EXPECT_GT(rowFrame.top, 32767) << "past 16-bit pixels too";
+    EXPECT_GE(rowFrame.top, aperture.top);
+    EXPECT_LE(rowFrame.bottom, aperture.bottom);
+    EXPECT_EQ(Cell(kDevices - 1, CNetProblem::kColumnName), "D32998");
+    EXPECT_EQ(Cell(kDevices - 1, CNetProblem::kColumnAddress), "10.3.131.249");
+    Rect shown;
+    table->FrameToWindR(&rowFrame, &shown);
+    const QImage* image = static_cast<const QImage*>(ListCanvas()->GetImage());
+    int ink = 0;
+    const QRect inImage = QRect(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top) & image->rect();
+    for (int v = inImage.top(); v <= inImage.bottom(); ++v)
+        for (int h = inImage.left(); h <= inImage.right(); ++h) ink += qGray(image->pixel(h, v)) < 0x80;
+    EXPECT_GT(ink, 20) << "the last row's address is drawn";
+    EXPECT_EQ(XPlatform::gAssertionCount, assertions);
 }
 
 }  // namespace
