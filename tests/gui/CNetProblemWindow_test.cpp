@@ -547,3 +547,64 @@ TEST_F(ProblemWindow, ARowPastThirtyTwoThousandSortsMovesAndIsDrawnAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sorted by status, each device that goes down or comes back moves to its
+// place by scrolling the rows between; what the window then shows is what
+// a redraw of the whole list shows, row borders included, with the list
+// at its top and scrolled down.
+TEST_F(ProblemWindow, AfterEachMoveTheWindowShowsWhatAWholeRedrawShows) {
+    Make();
+    Open({"Host1", "Host2", "Host3", "Host4", "Host5", "Rtr1", "Rtr2", "Rtr3"});
+    Front();
+    table->DoCommand(11001);
+    auto settled = [&] { return WaitFor([&] { return !ListCanvas()->IsUpdatePending(); }); };
+    auto image = [&] { return static_cast<const QImage*>(ListCanvas()->GetImage())->copy(); };
+    // The first line of the window where the two pictures differ; -1 for
+    // none.
+    auto staleLine = [&] {
+        EXPECT_TRUE(settled());
+        const QImage shown = image();
+        table->Refresh();
+        gNetProblemWindow->GetWindow()->Update();
+        const QImage whole = image();
+        for (int v = 0; v < shown.height(); ++v)
+            for (int h = 0; h < shown.width(); ++h)
+                if (shown.pixel(h, v) != whole.pixel(h, v)) return v;
+        return -1;
+    };
+    struct Step {
+        const char* device;
+        bool down;
+        bool scrolled;
+    };
+    const Step steps[] = {
+        {"Rtr2", true, false},  {"Host3", true, false}, {"Rtr2", false, false},
+        {"Rtr3", true, true},   {"Host1", true, true},  {"Host3", false, true},
+    };
+    ASSERT_EQ(staleLine(), -1);
+    bool scrolled = false;
+    for (const Step& step : steps) {
+        if (step.scrolled && !scrolled) {
+            scrolled = true;
+            gNetProblemWindow->GetWindow()->ChangeSize(400, 110, FALSE);
+            ASSERT_TRUE(settled());
+            LongPt down = {40, 0};
+            table->ScrollTo(&down, TRUE);
+            ASSERT_EQ(staleLine(), -1);
+        }
+        CRouter* device = Device(step.device);
+        if (step.down) {
+            Down(device);
+        } else {
+            device->SetStatusUP();
+            device->InformStatusUp();
+        }
+        std::string order;
+        for (const std::string& name : Shown()) order += name + " ";
+        EXPECT_EQ(staleLine(), -1) << step.device << (step.down ? " down" : " up") << ": " << order;
+    }
+}
+
+}  // namespace
