@@ -123,29 +123,29 @@ void CCheckboxTable::PositionColumnLabels(CGenericDLOGDirector* dialog, SInt16 f
 // ---------------------------------------------------------------------------
 // Values: nothing here but the repeat rule
 
-Boolean CCheckboxTable::GetCheckbox(SInt16, SInt16) { return FALSE; }
+Boolean CCheckboxTable::GetCheckbox(SInt32, SInt16) { return FALSE; }
 
-void CCheckboxTable::SetCheckbox(SInt16, SInt16, Boolean) {}
+void CCheckboxTable::SetCheckbox(SInt32, SInt16, Boolean) {}
 
 void CCheckboxTable::SetAllCheckboxes(SInt16 column, Boolean checked) {
-    for (SInt32 row = 0; row < GetRowCount(); ++row) SetCheckbox(SInt16(row), column, checked);
+    for (SInt32 row = 0; row < GetRowCount(); ++row) SetCheckbox(row, column, checked);
 }
 
-void CCheckboxTable::SetRowCheckboxes(SInt16 row, Boolean checked) {
+void CCheckboxTable::SetRowCheckboxes(SInt32 row, Boolean checked) {
     for (SInt16 column = 0; column < kStatusColumns; ++column) SetCheckbox(row, column, checked);
 }
 
-UInt32 CCheckboxTable::GetDelaySeconds(SInt16) { return 0; }
+UInt32 CCheckboxTable::GetDelaySeconds(SInt32) { return 0; }
 
-void CCheckboxTable::SetDelaySeconds(SInt16, UInt32) {}
+void CCheckboxTable::SetDelaySeconds(SInt32, UInt32) {}
 
 void CCheckboxTable::SetAllDelaySeconds(UInt32 seconds) {
-    for (SInt32 row = 0; row < GetRowCount(); ++row) SetDelaySeconds(SInt16(row), seconds);
+    for (SInt32 row = 0; row < GetRowCount(); ++row) SetDelaySeconds(row, seconds);
 }
 
-UInt16 CCheckboxTable::GetRetrySeconds(SInt16) { return 0; }
+UInt16 CCheckboxTable::GetRetrySeconds(SInt32) { return 0; }
 
-void CCheckboxTable::SetRetrySeconds(SInt16 row, UInt16 seconds) {
+void CCheckboxTable::SetRetrySeconds(SInt32 row, UInt16 seconds) {
     const UInt16 before = GetRetrySeconds(row);
     if (before == 0 && seconds != 0)
         SetRetryCount(row, kCountForever);
@@ -154,15 +154,15 @@ void CCheckboxTable::SetRetrySeconds(SInt16 row, UInt16 seconds) {
 }
 
 void CCheckboxTable::SetAllRetrySeconds(UInt16 seconds) {
-    for (SInt32 row = 0; row < GetRowCount(); ++row) SetRetrySeconds(SInt16(row), seconds);
+    for (SInt32 row = 0; row < GetRowCount(); ++row) SetRetrySeconds(row, seconds);
 }
 
-UInt16 CCheckboxTable::GetRetryCount(SInt16) { return 0; }
+UInt16 CCheckboxTable::GetRetryCount(SInt32) { return 0; }
 
-void CCheckboxTable::SetRetryCount(SInt16, UInt16) {}
+void CCheckboxTable::SetRetryCount(SInt32, UInt16) {}
 
 void CCheckboxTable::SetAllRetryCount(UInt16 count) {
-    for (SInt32 row = 0; row < GetRowCount(); ++row) SetRetryCount(SInt16(row), count);
+    for (SInt32 row = 0; row < GetRowCount(); ++row) SetRetryCount(row, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -192,7 +192,7 @@ void CCheckboxTable::DoClick(Point hitPt, SInt16 modifiers, UInt32 when) {
 }
 
 Boolean CCheckboxTable::TrackClickInCell(Point hitPt, const LongPt* cell, const Rect* cellRect, SInt16 modifiers) {
-    const SInt16 row = SInt16(cell->v);
+    const SInt32 row = cell->v;
     const Boolean everyRow = ColumnWide(modifiers);
     for (SInt16 column = 0; column < kColumns; ++column) {
         Rect box;
@@ -343,7 +343,7 @@ void CCheckboxTable::Draw(Rect* area) {
 
 void CCheckboxTable::DrawCheckboxCell(const LongPt* cell, const Rect* rect) {
     if (!gXGraphics) return;
-    const SInt16 row = SInt16(cell->v);
+    const SInt32 row = cell->v;
     for (SInt16 column = 0; column < kColumns; ++column) {
         Rect box;
         GetCheckboxRect(rect, column, &box);
@@ -377,13 +377,13 @@ void CCheckboxTable::DrawPopupText(const Rect* cell, SInt16 which, const unsigne
 
 void CCheckboxTable::DrawDelayString(const LongPt* cell, const Rect* rect) {
     Str255 text;
-    GetDelayText(GetDelaySeconds(SInt16(cell->v)), text);
+    GetDelayText(GetDelaySeconds(cell->v), text);
     DrawPopupText(rect, kDelayPopup, text);
 }
 
 void CCheckboxTable::DrawRetryString(const LongPt* cell, const Rect* rect) {
     Str255 text;
-    GetRetryText(GetRetrySeconds(SInt16(cell->v)), text);
+    GetRetryText(GetRetrySeconds(cell->v), text);
     DrawPopupText(rect, kRetryPopup, text);
 }
 
@@ -391,7 +391,7 @@ void CCheckboxTable::DrawCountString(const LongPt* cell, const Rect* rect) {
     Rect popup;
     GetPopupRect(rect, kCountPopup, &popup);
     Str255 text;
-    GetCountText(GetRetryCount(SInt16(cell->v)), text);
+    GetCountText(GetRetryCount(cell->v), text);
     // The count pop-up is too narrow for an arrow: the number alone.
     gXGraphics->MoveTo(SInt16(popup.left + 3), SInt16(popup.top + textOrigin.v));
     gXGraphics->DrawString(text);

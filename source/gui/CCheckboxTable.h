@@ -72,20 +72,20 @@ public:
     static void GetPopupRect(const Rect* cell, SInt16 popup, Rect* rect);
 
     // --- A row's values (rows 0-based)
-    virtual Boolean GetCheckbox(SInt16 row, SInt16 column);
-    virtual void SetCheckbox(SInt16 row, SInt16 column, Boolean checked);
+    virtual Boolean GetCheckbox(SInt32 row, SInt16 column);
+    virtual void SetCheckbox(SInt32 row, SInt16 column, Boolean checked);
     virtual void SetAllCheckboxes(SInt16 column, Boolean checked);
     // Columns 0 to 4 of the row.
-    virtual void SetRowCheckboxes(SInt16 row, Boolean checked);
-    virtual UInt32 GetDelaySeconds(SInt16 row);
-    virtual void SetDelaySeconds(SInt16 row, UInt32 seconds);
+    virtual void SetRowCheckboxes(SInt32 row, Boolean checked);
+    virtual UInt32 GetDelaySeconds(SInt32 row);
+    virtual void SetDelaySeconds(SInt32 row, UInt32 seconds);
     virtual void SetAllDelaySeconds(UInt32 seconds);
-    virtual UInt16 GetRetrySeconds(SInt16 row);
+    virtual UInt16 GetRetrySeconds(SInt32 row);
     // The repeat rule; subclasses call it before they store the interval.
-    virtual void SetRetrySeconds(SInt16 row, UInt16 seconds);
+    virtual void SetRetrySeconds(SInt32 row, UInt16 seconds);
     virtual void SetAllRetrySeconds(UInt16 seconds);
-    virtual UInt16 GetRetryCount(SInt16 row);
-    virtual void SetRetryCount(SInt16 row, UInt16 count);
+    virtual UInt16 GetRetryCount(SInt32 row);
+    virtual void SetRetryCount(SInt32 row, UInt16 count);
     virtual void SetAllRetryCount(UInt16 count);
 
     // --- Clicks

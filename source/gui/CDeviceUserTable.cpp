@@ -35,13 +35,13 @@ Boolean CDeviceUserTable::GetSelectedUserID(UInt32* userID) {
     *userID = 0;
     LongPt cell = {0, 0};
     if (!GetSelect(TRUE, &cell)) return FALSE;
-    const SInt32 item = ItemOf(SInt16(cell.v));
+    const SInt32 item = ItemOf(cell.v);
     if (item == 0) return FALSE;
     *userID = itsList->NthUserID(item);
     return TRUE;
 }
 
-SInt32 CDeviceUserTable::ItemOf(SInt16 row) const {
+SInt32 CDeviceUserTable::ItemOf(SInt32 row) const {
     if (!itsList || row < 0 || row >= itsList->GetNumUsers()) return 0;
     return row + 1;
 }
@@ -57,7 +57,7 @@ void CDeviceUserTable::SyncRows() {
 void CDeviceUserTable::DataChanged() { Notify(nullptr); }
 
 template <class Write>
-void CDeviceUserTable::WriteItem(SInt16 row, Write write) {
+void CDeviceUserTable::WriteItem(SInt32 row, Write write) {
     const SInt32 item = ItemOf(row);
     if (item == 0) return;
     write(item);
@@ -72,12 +72,12 @@ void CDeviceUserTable::RefreshRow(SInt32 row) {
 // ---------------------------------------------------------------------------
 // Values: the list's items
 
-Boolean CDeviceUserTable::GetCheckbox(SInt16 row, SInt16 column) {
+Boolean CDeviceUserTable::GetCheckbox(SInt32 row, SInt16 column) {
     const SInt32 item = ItemOf(row);
     return item != 0 && (itsList->NthUserFilter(item).itsEventFilter & ColumnBit(column)) != 0;
 }
 
-void CDeviceUserTable::SetCheckbox(SInt16 row, SInt16 column, Boolean checked) {
+void CDeviceUserTable::SetCheckbox(SInt32 row, SInt16 column, Boolean checked) {
     const SInt32 item = ItemOf(row);
     if (item == 0) return;
     const UInt16 bit = ColumnBit(column);
@@ -97,32 +97,32 @@ void CDeviceUserTable::SetCheckbox(SInt16 row, SInt16 column, Boolean checked) {
     DataChanged();
 }
 
-UInt32 CDeviceUserTable::GetDelaySeconds(SInt16 row) {
+UInt32 CDeviceUserTable::GetDelaySeconds(SInt32 row) {
     const SInt32 item = ItemOf(row);
     return item ? itsList->NthUserDelay(item) : 0;
 }
 
-void CDeviceUserTable::SetDelaySeconds(SInt16 row, UInt32 seconds) {
+void CDeviceUserTable::SetDelaySeconds(SInt32 row, UInt32 seconds) {
     WriteItem(row, [&](SInt32 item) { itsList->SetNthUserDelay(item, seconds); });
 }
 
-UInt16 CDeviceUserTable::GetRetrySeconds(SInt16 row) {
+UInt16 CDeviceUserTable::GetRetrySeconds(SInt32 row) {
     const SInt32 item = ItemOf(row);
     return item ? itsList->NthUserRetry(item) : 0;
 }
 
-void CDeviceUserTable::SetRetrySeconds(SInt16 row, UInt16 seconds) {
+void CDeviceUserTable::SetRetrySeconds(SInt32 row, UInt16 seconds) {
     if (ItemOf(row) == 0) return;
     CCheckboxTable::SetRetrySeconds(row, seconds);
     WriteItem(row, [&](SInt32 item) { itsList->SetNthUserRetry(item, seconds); });
 }
 
-UInt16 CDeviceUserTable::GetRetryCount(SInt16 row) {
+UInt16 CDeviceUserTable::GetRetryCount(SInt32 row) {
     const SInt32 item = ItemOf(row);
     return item ? itsList->NthUserCount(item) : 0;
 }
 
-void CDeviceUserTable::SetRetryCount(SInt16 row, UInt16 count) {
+void CDeviceUserTable::SetRetryCount(SInt32 row, UInt16 count) {
     WriteItem(row, [&](SInt32 item) { itsList->SetNthUserCount(item, count); });
 }
 
@@ -132,7 +132,7 @@ void CDeviceUserTable::SetRetryCount(SInt16 row, UInt16 count) {
 Boolean CDeviceUserTable::TrackClickInCell(Point hitPt, const LongPt* cell, const Rect* cellRect,
                                            SInt16 modifiers) {
     if (CCheckboxTable::TrackClickInCell(hitPt, cell, cellRect, modifiers)) return TRUE;
-    const SInt32 item = ItemOf(SInt16(cell->v));
+    const SInt32 item = ItemOf(cell->v);
     Rect icon;
     GetIconRect(cellRect, &icon);
     if (item == 0 || !PtInRect(hitPt, &icon)) return FALSE;
@@ -142,7 +142,7 @@ Boolean CDeviceUserTable::TrackClickInCell(Point hitPt, const LongPt* cell, cons
 }
 
 void CDeviceUserTable::DrawCell(const LongPt* cell, const Rect* rect) {
-    const SInt32 item = ItemOf(SInt16(cell->v));
+    const SInt32 item = ItemOf(cell->v);
     if (item == 0 || !gXGraphics) return;
     Rect icon;
     GetIconRect(rect, &icon);

@@ -34,14 +34,14 @@ public:
     Boolean GetSelectedUserID(UInt32* userID);
     Boolean IsUpdating() const { return itsUpdating; }
 
-    Boolean GetCheckbox(SInt16 row, SInt16 column) override;
-    void SetCheckbox(SInt16 row, SInt16 column, Boolean checked) override;
-    UInt32 GetDelaySeconds(SInt16 row) override;
-    void SetDelaySeconds(SInt16 row, UInt32 seconds) override;
-    UInt16 GetRetrySeconds(SInt16 row) override;
-    void SetRetrySeconds(SInt16 row, UInt16 seconds) override;
-    UInt16 GetRetryCount(SInt16 row) override;
-    void SetRetryCount(SInt16 row, UInt16 count) override;
+    Boolean GetCheckbox(SInt32 row, SInt16 column) override;
+    void SetCheckbox(SInt32 row, SInt16 column, Boolean checked) override;
+    UInt32 GetDelaySeconds(SInt32 row) override;
+    void SetDelaySeconds(SInt32 row, UInt32 seconds) override;
+    UInt16 GetRetrySeconds(SInt32 row) override;
+    void SetRetrySeconds(SInt32 row, UInt16 seconds) override;
+    UInt16 GetRetryCount(SInt32 row) override;
+    void SetRetryCount(SInt32 row, UInt16 count) override;
 
     Boolean TrackClickInCell(Point hitPt, const LongPt* cell, const Rect* cellRect, SInt16 modifiers) override;
     void DrawCell(const LongPt* cell, const Rect* rect) override;
@@ -52,14 +52,14 @@ protected:
 
 private:
     // The list's item of the row (1-based), 0 when the row has none.
-    SInt32 ItemOf(SInt16 row) const;
+    SInt32 ItemOf(SInt32 row) const;
     // One row per item again, all redrawn.
     void SyncRows();
     void DataChanged();
     // The write of the row's item (given its 1-based index), then
     // DataChanged; nothing for a row without an item.
     template <class Write>
-    void WriteItem(SInt16 row, Write write);
+    void WriteItem(SInt32 row, Write write);
     void RefreshRow(SInt32 row);
 
     CDeviceUserList* itsList = nullptr;

@@ -113,7 +113,7 @@ void CImportDeviceDialog::ImportAllDevices(CImportDeviceList* list) {
         }
     } restore{itsGraph, saved, itsInternet};
     const RProbeTypeID automatic(kAutomaticProbe);
-    for (SInt16 n = 1; n <= list->GetNumItems(); ++n) {
+    for (SInt32 n = 1; n <= list->GetNumItems(); ++n) {
         Str255 name;
         CNodeAddr* address = nullptr;
         list->GetNthDevice(n, name, &address);

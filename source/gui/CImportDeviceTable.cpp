@@ -27,7 +27,7 @@ void CImportDeviceTable::GetRowTexts(SInt32 row, unsigned char* name, unsigned c
     auto* list = dynamic_cast<CImportDeviceList*>(itsArray);
     XAssertText(list, "list");
     CNodeAddr* addr = nullptr;
-    list->GetNthDevice(SInt16(row + 1), name, &addr);
+    list->GetNthDevice(row + 1, name, &addr);
     XAssertText(addr, "addr");
     if (name[0] == 0)
         UString::CopyPString(kUseFixedAddress, name);

@@ -71,7 +71,7 @@ void CResponsibilityTable::RefreshCellCoord(SInt32 column, SInt32 row) {
 // ---------------------------------------------------------------------------
 // Values: the recipient's item on each device
 
-Boolean CResponsibilityTable::ReadEntry(SInt16 row, RUserFilter* filter) const {
+Boolean CResponsibilityTable::ReadEntry(SInt32 row, RUserFilter* filter) const {
     *filter = RUserFilter{};
     CRouter* device = GetRowDevice(row);
     if (!device || !itsUser) return FALSE;
@@ -80,7 +80,7 @@ Boolean CResponsibilityTable::ReadEntry(SInt16 row, RUserFilter* filter) const {
 }
 
 template <class Change>
-void CResponsibilityTable::ChangeEntry(SInt16 row, Change change) {
+void CResponsibilityTable::ChangeEntry(SInt32 row, Change change) {
     RUserFilter filter;
     if (!ReadEntry(row, &filter)) return;
     change(filter);
@@ -93,46 +93,46 @@ void CResponsibilityTable::ChangeEntry(SInt16 row, Change change) {
     RefreshCellCoord(0, row);
 }
 
-Boolean CResponsibilityTable::GetCheckbox(SInt16 row, SInt16 column) {
+Boolean CResponsibilityTable::GetCheckbox(SInt32 row, SInt16 column) {
     RUserFilter filter;
     return ReadEntry(row, &filter) && (filter.itsEventFilter & ColumnBit(column)) != 0;
 }
 
-void CResponsibilityTable::SetCheckbox(SInt16 row, SInt16 column, Boolean checked) {
+void CResponsibilityTable::SetCheckbox(SInt32 row, SInt16 column, Boolean checked) {
     const UInt16 bit = ColumnBit(column);
     ChangeEntry(row, [&](RUserFilter& f) {
         f.itsEventFilter = checked ? UInt16(f.itsEventFilter | bit) : UInt16(f.itsEventFilter & ~bit);
     });
 }
 
-UInt32 CResponsibilityTable::GetDelaySeconds(SInt16 row) {
+UInt32 CResponsibilityTable::GetDelaySeconds(SInt32 row) {
     RUserFilter filter;
     ReadEntry(row, &filter);
     return filter.itsDelay;
 }
 
-void CResponsibilityTable::SetDelaySeconds(SInt16 row, UInt32 seconds) {
+void CResponsibilityTable::SetDelaySeconds(SInt32 row, UInt32 seconds) {
     ChangeEntry(row, [&](RUserFilter& f) { f.itsDelay = seconds; });
 }
 
-UInt16 CResponsibilityTable::GetRetrySeconds(SInt16 row) {
+UInt16 CResponsibilityTable::GetRetrySeconds(SInt32 row) {
     RUserFilter filter;
     ReadEntry(row, &filter);
     return filter.itsRepeatInterval;
 }
 
-void CResponsibilityTable::SetRetrySeconds(SInt16 row, UInt16 seconds) {
+void CResponsibilityTable::SetRetrySeconds(SInt32 row, UInt16 seconds) {
     CCheckboxTable::SetRetrySeconds(row, seconds);
     ChangeEntry(row, [&](RUserFilter& f) { f.itsRepeatInterval = seconds; });
 }
 
-UInt16 CResponsibilityTable::GetRetryCount(SInt16 row) {
+UInt16 CResponsibilityTable::GetRetryCount(SInt32 row) {
     RUserFilter filter;
     ReadEntry(row, &filter);
     return filter.itsRepeatCount;
 }
 
-void CResponsibilityTable::SetRetryCount(SInt16 row, UInt16 count) {
+void CResponsibilityTable::SetRetryCount(SInt32 row, UInt16 count) {
     ChangeEntry(row, [&](RUserFilter& f) { f.itsRepeatCount = count; });
 }
 

@@ -49,14 +49,14 @@ public:
     void RefreshCellCoord(SInt32 column, SInt32 row);
     static SInt16 DeviceIconID(CRouter* device);
 
-    Boolean GetCheckbox(SInt16 row, SInt16 column) override;
-    void SetCheckbox(SInt16 row, SInt16 column, Boolean checked) override;
-    UInt32 GetDelaySeconds(SInt16 row) override;
-    void SetDelaySeconds(SInt16 row, UInt32 seconds) override;
-    UInt16 GetRetrySeconds(SInt16 row) override;
-    void SetRetrySeconds(SInt16 row, UInt16 seconds) override;
-    UInt16 GetRetryCount(SInt16 row) override;
-    void SetRetryCount(SInt16 row, UInt16 count) override;
+    Boolean GetCheckbox(SInt32 row, SInt16 column) override;
+    void SetCheckbox(SInt32 row, SInt16 column, Boolean checked) override;
+    UInt32 GetDelaySeconds(SInt32 row) override;
+    void SetDelaySeconds(SInt32 row, UInt32 seconds) override;
+    UInt16 GetRetrySeconds(SInt32 row) override;
+    void SetRetrySeconds(SInt32 row, UInt16 seconds) override;
+    UInt16 GetRetryCount(SInt32 row) override;
+    void SetRetryCount(SInt32 row, UInt16 count) override;
 
     void DrawCell(const LongPt* cell, const Rect* rect) override;
 
@@ -66,10 +66,10 @@ protected:
 private:
     // The recipient's item on the row's device (all zero when none);
     // FALSE for a row without a device.
-    Boolean ReadEntry(SInt16 row, RUserFilter* filter) const;
+    Boolean ReadEntry(SInt32 row, RUserFilter* filter) const;
     // Writes the item back, marks the device changed, redraws the row.
     template <class Change>
-    void ChangeEntry(SInt16 row, Change change);
+    void ChangeEntry(SInt32 row, Change change);
 
     CUser* itsUser = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CDeviceList.h"
 #include "CInternet.h"
 #include "CList.h"
 #include "CRouter.h"
@@ -206,7 +207,7 @@ void CSummaryPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void*
             // The model takes its devices apart without telling each one
             // going: a menu built after this would read freed devices.
             itsInternet = nullptr;
-            while (itsNodeList->GetNumItems() > 0) itsNodeList->Remove(itsNodeList->LastItem());
+            while (itsNodeList->GetNumItems() > 0) itsNodeList->DeleteItem(itsNodeList->GetNumItems());
             break;
         default: break;
     }
@@ -227,6 +228,7 @@ void CSummaryPane::BuildNodeList() {
     XAssertText(itsInternet, "itsInternet");
     CObject::ForgetCObject(&itsNodeList);
     itsNodeList = New<CList>(&CList::IList);
+    itsNodeList->SetBlockSize(CDeviceList::kDeviceBlockSize);
     itsInternet->DoForRouters1(CollectRouter, itsNodeList);
     SortNodeList();
 }

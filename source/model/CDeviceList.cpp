@@ -37,6 +37,9 @@ UInt32 Saturated(UInt64 sum) { return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : UInt32
 
 void CDeviceList::IDeviceList() {
     IList();
+    // A map may hold a hundred thousand devices: the block grows and
+    // shrinks by many slots at a time, not by a few.
+    SetBlockSize(kDeviceBlockSize);
     itsNeedsNameSort = TRUE;
     if (gInternetDispatcher) DependUpon(gInternetDispatcher);
 }

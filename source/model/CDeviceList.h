@@ -43,6 +43,7 @@ struct DeviceListStats {
 
 class CDeviceList : public CList {
 public:
+    enum : SInt16 { kDeviceBlockSize = 1024 };
     typedef void (*DeviceFunc1)(CRouter* device, void* data);
     typedef Boolean (*DeviceTest1)(CRouter* device, void* data);
     typedef void (*LinkFunc1)(CLink* link, void* data);

@@ -225,7 +225,7 @@ Boolean CImportDeviceList::IsDuplicateAddress(NodeAddrType kind, UInt32 address)
     return FALSE;
 }
 
-void CImportDeviceList::GetNthDevice(SInt16 n, unsigned char* name, CNodeAddr** address) const {
+void CImportDeviceList::GetNthDevice(SInt32 n, unsigned char* name, CNodeAddr** address) const {
     Record record;
     GetArrayItem(&record, n);
     XAssertText(record.dynamicAddress, "dynamicAddress");

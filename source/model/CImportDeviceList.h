@@ -57,7 +57,7 @@ public:
     // text stays the caller's.
     Boolean ImportDevices(Handle text);
     // Entry n (1-based): its name and its address, which stays the list's.
-    void GetNthDevice(SInt16 n, unsigned char* name, CNodeAddr** address) const;
+    void GetNthDevice(SInt32 n, unsigned char* name, CNodeAddr** address) const;
 
     // The two line forms; the line may be cut into fields in place.
     Boolean ParseOnePingUtilityLine(char* line);

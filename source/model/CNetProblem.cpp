@@ -233,5 +233,5 @@ SInt32 CNetProblem::CompareConditionStrings(const unsigned char* a, const unsign
 }
 
 SInt32 CNetProblem::CompareIndex(const CNetProblem* a, const CNetProblem* b) {
-    return SInt32(a->itsIndexInList) - SInt32(b->itsIndexInList);
+    return a->itsIndexInList < b->itsIndexInList ? -1 : a->itsIndexInList > b->itsIndexInList;
 }

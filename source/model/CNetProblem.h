@@ -68,8 +68,8 @@ public:
     SInt16 GetRecordedIconIndex() const { return itsStatusIconIndex; }
     void GetCondition(unsigned char* text) const;
     void GetPrevCondition(unsigned char* text) const;
-    SInt16 GetIndexInList() const { return itsIndexInList; }
-    void SetIndexInList(SInt16 index) { itsIndexInList = index; }
+    SInt32 GetIndexInList() const { return itsIndexInList; }
+    void SetIndexInList(SInt32 index) { itsIndexInList = index; }
     Boolean IsExpanded() const { return itsExpanded; }
     void SetExpanded(Boolean expanded) { itsExpanded = expanded; }
 
@@ -111,6 +111,6 @@ private:
     SInt16 itsStatusIconIndex = kIconOK;
     Str255 itsCondition = {0};
     Str255 itsPrevCondition = {0};
-    SInt16 itsIndexInList = 0;
+    SInt32 itsIndexInList = 0;
     Boolean itsExpanded = FALSE;
 };

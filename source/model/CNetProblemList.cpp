@@ -1,6 +1,10 @@
 // The problem list (see CNetProblemList.h).
 #include "CNetProblemList.h"
 
+#include <algorithm>
+#include <unordered_set>
+
+#include "CDeviceList.h"
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CNetProblem.h"
@@ -8,6 +12,8 @@
 
 void CNetProblemList::INetProblemList() {
     IList();
+    // One entry per device of every open map: a block of many slots.
+    SetBlockSize(CDeviceList::kDeviceBlockSize);
     itsSortFunc = nullptr;
     if (gInternetDispatcher) DependUpon(gInternetDispatcher);
 }
@@ -34,24 +40,37 @@ CNetProblem* CNetProblemList::FindProblem(CRouter* router) const {
 
 void CNetProblemList::AddProblem(CInternet* map, CRouter* router) {
     XAssertText(!FindProblem(router), "!FindProblem(router)");
+    AppendProblem(map, router);
+}
+
+void CNetProblemList::AppendProblem(CInternet* map, CRouter* router) {
     CNetProblem* problem = New<CNetProblem>(&CNetProblem::INetProblem, this, map, router);
-    problem->SetIndexInList(SInt16(GetNumItems() + 1));
+    problem->SetIndexInList(GetNumItems() + 1);
     Append(problem);
 }
 
 void CNetProblemList::AddDevices(CInternet* map, Boolean onlyNew) {
     XAssertText(map, "map");
+    // The devices that have an entry, looked up once: a map of many
+    // devices would otherwise walk the list for each of them.
     struct Walk {
         CNetProblemList* list;
         CInternet* map;
         Boolean onlyNew;
-    } walk{this, map, onlyNew};
+        std::unordered_set<CRouter*> listed;
+    } walk{this, map, onlyNew, {}};
+    walk.listed.reserve(size_t(GetNumItems()));
+    for (SInt32 n = 1; n <= GetNumItems(); ++n) walk.listed.insert(NthProblem(n)->GetRouter());
     map->DoForRouters1(
         [](CObject* node, void* data) {
             auto* w = static_cast<Walk*>(data);
             auto* device = dynamic_cast<CRouter*>(node);
-            if (device == nullptr || (w->onlyNew && w->list->FindProblem(device))) return;
-            w->list->AddProblem(w->map, device);
+            if (device == nullptr) return;
+            const Boolean listed = w->listed.count(device) != 0;
+            if (w->onlyNew && listed) return;
+            XAssertText(!listed, "!FindProblem(router)");
+            w->list->AppendProblem(w->map, device);
+            w->listed.insert(device);
         },
         &walk);
     if (itsSortFunc) Sort(itsSortFunc);
@@ -85,7 +104,7 @@ void CNetProblemList::RemoveRouter(CRouter* router) {
 // Order
 
 void CNetProblemList::UpdateProblemIndices() {
-    for (SInt32 n = 1; n <= GetNumItems(); ++n) NthProblem(n)->SetIndexInList(SInt16(n));
+    RenumberProblems(1, GetNumItems());
 }
 
 void CNetProblemList::Sort(USort::CompareFunc compare) {
@@ -97,19 +116,38 @@ void CNetProblemList::Sort(USort::CompareFunc compare) {
     itsSortFunc = compare;
 }
 
+void CNetProblemList::RenumberProblems(SInt32 first, SInt32 last) {
+    for (SInt32 n = first; n <= last; ++n) NthProblem(n)->SetIndexInList(n);
+}
+
 SInt32 CNetProblemList::FindSortedPosition(SInt32 n) const {
     if (itsSortFunc == nullptr) return n;
+    // Every other entry is in order: the first place before n whose entry
+    // the changed one precedes, else the last place after n whose entry
+    // precedes it, found by halving.
     const CNetProblem* entry = NthProblem(n);
     auto compare = [this, entry](SInt32 p) {
         const CNetProblem* other = NthProblem(p);
         return itsSortFunc(&other, &entry);
     };
-    SInt32 p = n - 1;
-    while (p >= 1 && compare(p) > 0) --p;
-    if (p + 1 != n) return p + 1;
-    p = n + 1;
-    while (p <= GetNumItems() && compare(p) < 0) ++p;
-    return p - 1;
+    SInt32 low = 1, high = n;  // the first p in low..n - 1 with compare(p) > 0, else n
+    while (low < high) {
+        const SInt32 mid = low + (high - low) / 2;
+        if (compare(mid) > 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    if (low != n) return low;
+    low = n + 1, high = GetNumItems() + 1;  // the first p after n with compare(p) >= 0
+    while (low < high) {
+        const SInt32 mid = low + (high - low) / 2;
+        if (compare(mid) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low - 1;
 }
 
 void CNetProblemList::RefreshProblem(SInt32 n) {
@@ -120,7 +158,7 @@ void CNetProblemList::RefreshProblem(SInt32 n) {
         return;
     }
     MoveItemToIndex(n, place);
-    UpdateProblemIndices();
+    RenumberProblems(std::min(n, place), std::max(n, place));
 }
 
 // ---------------------------------------------------------------------------

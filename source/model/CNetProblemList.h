@@ -67,6 +67,10 @@ private:
     // Each of the map's devices gets an entry; with onlyNew, those that
     // have none.
     void AddDevices(CInternet* map, Boolean onlyNew);
+    // A new entry for the device, last, unchecked.
+    void AppendProblem(CInternet* map, CRouter* router);
+    // Entries first to last learn their places.
+    void RenumberProblems(SInt32 first, SInt32 last);
     // Deletes and disposes the entries the test picks, last to first.
     template <typename Test>
     void RemoveWhere(Test test);

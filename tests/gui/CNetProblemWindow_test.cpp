@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +27,8 @@
 #include "XEventSource.h"
 #include "XGraphics.h"
 #include "XQtPort.h"
+#include "NullMapDoc.h"
+#include "RTQDoc.h"
 #include "support/MapWithDevices.h"
 
 namespace {
@@ -454,6 +458,153 @@ TEST_F(ProblemWindow, AClickedTitleIsDrawnUnderlinedAndNotHilited) {
     }
     EXPECT_LT(ink, (r.right - r.left) * (r.bottom - r.top) / 2) << "hilited";
     EXPECT_EQ(fullRows, 1) << "the underline";
+}
+
+}  // namespace
+
+namespace {
+
+// A map model of its own, without a window: its devices come in whole
+// when the dispatcher announces it.
+class ModelDoc : public tqtest::NullMapDoc {
+public:
+    void IModelDoc() {
+        IDirectorOwner(nullptr);
+        itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
+    }
+    void Dispose() override {
+        CObject::ForgetCObject(&itsInternet);
+        CDirectorOwner::Dispose();
+    }
+    CInternet* GetInternet() override { return itsInternet; }
+    CInternet* itsInternet = nullptr;
+
+protected:
+    ~ModelDoc() override = default;
+};
+
+// More devices than a 16-bit row number counts: the list takes the map
+// whole, sorts by name and by status, a device past row 32,767 that goes
+// down rises to the top, and the list scrolls to its last row and draws
+// it there.
+TEST_F(ProblemWindow, ARowPastThirtyTwoThousandSortsMovesAndIsDrawnAtTheEnd) {
+    constexpr SInt32 kDevices = 33000;
+    Make();
+    Front();
+    auto* model = New<ModelDoc>(&ModelDoc::IModelDoc);
+    std::vector<CRouter*> added;
+    for (SInt32 n = 0; n < kDevices; ++n) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        const std::string address = "10.3." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+        ASSERT_TRUE(addr->SpecifyAddress(MakeP(address).data(), &error));
+        char name[16];
+        snprintf(name, sizeof name, "D%05d", int(n));
+        added.push_back(model->itsInternet->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0));
+        added.back()->SetUserDefinedName(MakeP(name).data());
+    }
+    struct Closing {
+        ModelDoc* doc;
+        ~Closing() { doc->Dispose(); }
+    } closing{model};
+    const UInt32 assertions = XPlatform::gAssertionCount;
+    itsDispatcher->DependUponInternet(model->itsInternet);
+    ASSERT_EQ(table->GetRowCount(), kDevices);
+
+    table->DoCommand(11002);
+    EXPECT_EQ(Cell(kDevices - 1, CNetProblem::kColumnName), "D32999");
+    EXPECT_EQ(table->GetProblemList()->NthProblem(kDevices)->GetIndexInList(), kDevices);
+
+    table->DoCommand(11001);
+    CRouter* last = added.back();
+    const SInt32 before = table->GetProblemList()->FindProblem(last)->GetIndexInList();
+    ASSERT_GT(before, 32767);
+    Down(last);
+    EXPECT_EQ(Cell(0, CNetProblem::kColumnName), "D32999");
+    EXPECT_EQ(table->GetProblemList()->FindProblem(last)->GetIndexInList(), 1);
+
+    // The end of the list (its bottom right), in view and drawn.
+    table->ScrollToEnd();
+    ASSERT_TRUE(WaitFor([&] { return !ListCanvas()->IsUpdatePending(); }));
+    LongPt cell = {kDevices - 1, CNetProblem::kColumnAddress};
+    LongRect rowFrame, aperture;
+    table->GetCellRect(&cell, &rowFrame);
+    table->GetAperture(&aperture);
+    EXPECT_GT(rowFrame.top, 32767) << "past 16-bit pixels too";
+    EXPECT_GE(rowFrame.top, aperture.top);
+    EXPECT_LE(rowFrame.bottom, aperture.bottom);
+    EXPECT_EQ(Cell(kDevices - 1, CNetProblem::kColumnName), "D32998");
+    EXPECT_EQ(Cell(kDevices - 1, CNetProblem::kColumnAddress), "10.3.131.249");
+    Rect shown;
+    table->FrameToWindR(&rowFrame, &shown);
+    const QImage* image = static_cast<const QImage*>(ListCanvas()->GetImage());
+    int ink = 0;
+    const QRect inImage = QRect(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top) & image->rect();
+    for (int v = inImage.top(); v <= inImage.bottom(); ++v)
+        for (int h = inImage.left(); h <= inImage.right(); ++h) ink += qGray(image->pixel(h, v)) < 0x80;
+    EXPECT_GT(ink, 20) << "the last row's address is drawn";
+    EXPECT_EQ(XPlatform::gAssertionCount, assertions);
+}
+
+}  // namespace
+
+namespace {
+
+// Sorted by status, each device that goes down or comes back moves to its
+// place by scrolling the rows between; what the window then shows is what
+// a redraw of the whole list shows, row borders included, with the list
+// at its top and scrolled down.
+TEST_F(ProblemWindow, AfterEachMoveTheWindowShowsWhatAWholeRedrawShows) {
+    Make();
+    Open({"Host1", "Host2", "Host3", "Host4", "Host5", "Rtr1", "Rtr2", "Rtr3"});
+    Front();
+    table->DoCommand(11001);
+    auto settled = [&] { return WaitFor([&] { return !ListCanvas()->IsUpdatePending(); }); };
+    auto image = [&] { return static_cast<const QImage*>(ListCanvas()->GetImage())->copy(); };
+    // The first line of the window where the two pictures differ; -1 for
+    // none.
+    auto staleLine = [&] {
+        EXPECT_TRUE(settled());
+        const QImage shown = image();
+        table->Refresh();
+        gNetProblemWindow->GetWindow()->Update();
+        const QImage whole = image();
+        for (int v = 0; v < shown.height(); ++v)
+            for (int h = 0; h < shown.width(); ++h)
+                if (shown.pixel(h, v) != whole.pixel(h, v)) return v;
+        return -1;
+    };
+    struct Step {
+        const char* device;
+        bool down;
+        bool scrolled;
+    };
+    const Step steps[] = {
+        {"Rtr2", true, false},  {"Host3", true, false}, {"Rtr2", false, false},
+        {"Rtr3", true, true},   {"Host1", true, true},  {"Host3", false, true},
+    };
+    ASSERT_EQ(staleLine(), -1);
+    bool scrolled = false;
+    for (const Step& step : steps) {
+        if (step.scrolled && !scrolled) {
+            scrolled = true;
+            gNetProblemWindow->GetWindow()->ChangeSize(400, 110, FALSE);
+            ASSERT_TRUE(settled());
+            LongPt down = {40, 0};
+            table->ScrollTo(&down, TRUE);
+            ASSERT_EQ(staleLine(), -1);
+        }
+        CRouter* device = Device(step.device);
+        if (step.down) {
+            Down(device);
+        } else {
+            device->SetStatusUP();
+            device->InformStatusUp();
+        }
+        std::string order;
+        for (const std::string& name : Shown()) order += name + " ";
+        EXPECT_EQ(staleLine(), -1) << step.device << (step.down ? " down" : " up") << ": " << order;
+    }
 }
 
 }  // namespace

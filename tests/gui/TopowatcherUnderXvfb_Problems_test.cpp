@@ -7,13 +7,15 @@
 // (1004) and the open window (1006); the next start shows the window at
 // the same place and size. The sorted-by title is drawn underlined. The
 // "Event Log" window shows the device's DOWN line in red and its start line
-// in bold.
+// in bold. A map of 40,000 devices opens with no internal-error alert,
+// its Device List scrolls to its last row, and the program quits.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestPeers.h"
@@ -196,4 +198,54 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
     const Rect shown = state.FindWindow("Device List")->bounds;
     EXPECT_TRUE(SameRect(shown, place)) << RectText(shown) << " after " << RectText(place);
     EXPECT_EQ(again.Quit(), 0);
+}
+
+TEST(TopowatcherUnderXvfbProblems, AMapOfFortyThousandDevicesOpensScrollsToItsLastRowAndQuits) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string settings = dir.File("settings");
+    const std::string map = guitest::MakeSettingsFolder(dir);
+    qttest::RunTool({TQ_MAKE_DEVICE_MAP, TQ_SOURCE_DIR "/source/daemon/Resources/PrTy", map, "40000"});
+    ASSERT_GT(tqtest::ReadFileBytes(map).size(), 40000u * 60);
+
+    const std::string output = dir.File("output");
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path(), output});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map", 400);
+    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(output);
+
+    ASSERT_TRUE(server.Key("ctrl+d"));
+    auto listed = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* list = s.FindWindow("Device List");
+        const qttest::InspectorView* bar = list ? guitest::VerticalScrollBar(s, list->number) : nullptr;
+        // The bar counts in steps of several pixels past 32,767 of them.
+        return bar && guitest::ScrollBarValue(*bar).second > 30000;
+    };
+    state = qttest::WaitInspector(program.Inspector(), listed, 240);
+    ASSERT_TRUE(listed(state)) << tqtest::ReadFileBytes(output);
+    EXPECT_EQ(guitest::TableRows(program.Inspector(), state.FindWindow("Device List")->number).size(), 500u)
+        << "the inspector lists the first 500 rows";
+
+    // The thumb dragged to the bar's foot: the list at its last row.
+    const qttest::InspectorWindow list = *state.FindWindow("Device List");
+    const qttest::InspectorView bar = *guitest::VerticalScrollBar(state, list.number);
+    const std::string h = std::to_string(list.bounds.left + (bar.frame.left + bar.frame.right) / 2);
+    server.Run({"xdotool", "mousemove", "--sync", h, std::to_string(list.bounds.top + bar.frame.top + 20),
+                "mousedown", "1"});
+    server.Run({"xdotool", "mousemove", "--sync", h, std::to_string(list.bounds.top + bar.frame.bottom + 40)});
+    server.Run({"xdotool", "mouseup", "1"});
+    auto atEnd = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("Device List");
+        const qttest::InspectorView* b = w ? guitest::VerticalScrollBar(s, w->number) : nullptr;
+        return b && guitest::ScrollBarValue(*b).first > 0 && guitest::ScrollBarValue(*b).first == guitest::ScrollBarValue(*b).second;
+    };
+    state = qttest::WaitInspector(program.Inspector(), atEnd, 120);
+    EXPECT_TRUE(atEnd(state)) << guitest::VerticalScrollBar(state, list.number)->name;
+
+    EXPECT_EQ(tqtest::ReadFileBytes(program.Inspector()).find("ASSERT"), std::string::npos);
+    EXPECT_EQ(program.Quit(240), 0);
+    EXPECT_EQ(tqtest::ReadFileBytes(output).find("ASSERT"), std::string::npos) << tqtest::ReadFileBytes(output);
 }

@@ -425,13 +425,13 @@ void CListTable::SetRowHeightQuick(SInt32 row, SInt16 theHeight) {
 }
 
 void CListTable::MoveRowHeights(SInt32 from, SInt32 to) {
-    const SInt16 moved = GetRowHeight(from);
-    if (from > to) {
-        for (SInt32 row = from; row > to; --row) SetRowHeightQuick(row, GetRowHeight(row - 1));
-    } else {
-        for (SInt32 row = from; row < to; ++row) SetRowHeightQuick(row, GetRowHeight(row + 1));
-    }
-    SetRowHeightQuick(to, moved);
+    XAssertText(itsRows, "itsRows");
+    if (from == to) return;
+    // Taken out and put back in: the runs change where the row left and
+    // where it lands, not along every row between.
+    const SInt32 moved = itsRows->GetValue(from + 1);
+    itsRows->DeleteValue(from + 1);
+    itsRows->InsertValue(to + 1, moved, 1);
 }
 
 void CListTable::MoveSelection(SInt32 from, SInt32 to) {
@@ -481,8 +481,9 @@ void CListTable::MoveRow(SInt32 from, SInt32 to) {
     MoveSelection(from, to);
     LongRect landed = {to, 0, to + 1, GetColCount()};
     RefreshCellRect(&landed);
-    if (to == 0) {
-        // The borders of the first two rows change with the top row.
+    if (to == 0 || from == 0) {
+        // The borders of the first two rows change with the top row,
+        // whether a row comes to the top or leaves it.
         LongRect top = {0, 0, std::min<SInt32>(2, GetRowCount()), GetColCount()};
         RefreshCellRect(&top);
     }

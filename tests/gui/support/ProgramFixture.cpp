@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -279,6 +280,24 @@ HeldOpen::HeldOpen(const std::string& path) : itsFD(open(path.c_str(), O_RDONLY 
 
 HeldOpen::~HeldOpen() {
     if (itsFD >= 0) close(itsFD);
+}
+
+}  // namespace guitest
+
+namespace guitest {
+
+std::pair<long, long> ScrollBarValue(const qttest::InspectorView& bar) {
+    long value = -1, least = -1, greatest = -1;
+    if (sscanf(bar.name.c_str(), "%ld %ld %ld", &value, &least, &greatest) != 3) return {-1, -1};
+    return {value, greatest};
+}
+
+const qttest::InspectorView* VerticalScrollBar(const qttest::InspectorState& state, UInt32 window) {
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window && view.className == "CScrollBar" &&
+            view.frame.bottom - view.frame.top > view.frame.right - view.frame.left)
+            return &view;
+    return nullptr;
 }
 
 }  // namespace guitest

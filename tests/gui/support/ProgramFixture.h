@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -99,6 +100,13 @@ bool ShowsChartWindow(const qttest::InspectorState& state, const std::string& ti
 // ("text <window> <id> 0 0 <cells>", after the table's selection line),
 // each row's cells split at the tabs.
 std::vector<std::vector<std::string>> TableRows(const std::string& inspector, UInt32 window);
+
+// A scroll bar's value and greatest value as the inspector names them;
+// -1s when unreadable.
+std::pair<long, long> ScrollBarValue(const qttest::InspectorView& bar);
+
+// The window's vertical scroll bar (taller than wide); NULL when none.
+const qttest::InspectorView* VerticalScrollBar(const qttest::InspectorState& state, UInt32 window);
 
 // The ids of the visible windows of that name once there are `count` of
 // them, waited for up to the bound; fewer when the bound passed first.
