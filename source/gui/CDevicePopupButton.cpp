@@ -24,7 +24,10 @@ void CDevicePopupButton::UpdateMenuItems(MenuHandle menu) {
     menu->items.clear();
     if (itsAddItemProc) {
         CList* list = GetNodeList();
-        for (SInt32 i = 1; i <= list->GetNumItems(); ++i) itsAddItemProc(list->NthItem(i), menu);
+        // A menu's items are numbered in 16 bits: a map of more devices
+        // lists the first 32,767, each of which a choice still finds.
+        for (SInt32 i = 1; i <= list->GetNumItems() && menu->items.size() < size_t(kMaxMenuItems); ++i)
+            itsAddItemProc(list->NthItem(i), menu);
     }
     if (UCarbon::CountMenuItems(menu) == 0) UCarbon::AppendMenuItemText(menu, "None"_p);
 }

@@ -19,6 +19,8 @@ public:
     // The menu goes as itself: a handle does not fit the 32 bits of a
     // number on this system.
     typedef void (*AddItemProc)(CObject* object, MenuHandle menu);
+    // The most items a menu can number.
+    static constexpr SInt32 kMaxMenuItems = 32767;
 
     // What a device pop-up button's supervisor implements.
     class NodeListSource {

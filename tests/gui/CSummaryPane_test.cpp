@@ -256,6 +256,24 @@ TEST_F(SummaryPaneTest, AChosenItemScrollsToTheNthDeviceOfItsCategory) {
     }
 }
 
+// A menu numbers its items in 16 bits: a map of more devices lists the
+// first 32,767 in name order, so that each item still names its device.
+TEST_F(SummaryPaneTest, AMenuOfMoreDevicesThanItemsCanNumberListsTheFirst) {
+    guitest::PaneWindow w(600, 60);
+    for (int n = 1; n <= 33000; ++n) {
+        char address[32], name[16];
+        snprintf(address, sizeof address, "10.%d.%d.%d", n >> 16, (n >> 8) & 255, n & 255);
+        snprintf(name, sizeof name, "d%05d", n);
+        Dev(address, name);
+    }
+    MakePane(w);
+    pane->DependUpon(itsMap);
+    const Items items = Menu(CSummaryPane::kDevicesButton);
+    ASSERT_EQ(items.size(), size_t(CDevicePopupButton::kMaxMenuItems));
+    EXPECT_EQ(items.front().text, "d00001");
+    EXPECT_EQ(items.back().text, "d32767");
+}
+
 // The buttons' frames as the inspector lists them, in the fixed 7-pixel
 // font: " Devices" 101 wide, " Down" 80, " Alarms" 94, " Warnings" 108,
 // each 45 with only its number; the minimum width is 383 + 16 + 23 = 422.
