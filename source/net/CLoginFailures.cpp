@@ -180,15 +180,16 @@ CLoginFailures::Block* CLoginFailures::FindBlock(SInt32 level, UInt32 address) {
     return &it->second;
 }
 
-CLoginFailures::Block* CLoginFailures::MakeBlock(SInt32 level, UInt32 address) {
+CLoginFailures::Block* CLoginFailures::MakeBlock(SInt32 level, UInt32 address, Boolean forAsk) {
     if (Block* b = FindBlock(level, address)) return b;
+    const size_t most = forAsk ? kMostBlocks / 2 : kMostBlocks;
     // A full table is swept at most once a tick.
-    if (itsBlocks.size() >= kMostBlocks && (!itsSwept || itsSweptAt != XTickCount())) {
+    if (itsBlocks.size() >= most && (!itsSwept || itsSweptAt != XTickCount())) {
         itsSwept = TRUE;
         itsSweptAt = XTickCount();
         ForgetIdleBlocks();
     }
-    if (itsBlocks.size() >= kMostBlocks) return nullptr;
+    if (itsBlocks.size() >= most) return nullptr;
     Block& b = itsBlocks[BlockKey(level, address)];
     b.budget = Bucket{LevelBudget(level), XTickCount()};
     // Its refills and turns are looked at again later.
@@ -200,7 +201,7 @@ Boolean CLoginFailures::Asks(const Block& b) const { return b.asks && Reached(b.
 
 void CLoginFailures::NoteAsk(UInt32 address, UInt32 from) {
     for (SInt32 level = 0; level < kLevels; level++) {
-        Block* b = MakeBlock(level, address);
+        Block* b = MakeBlock(level, address, TRUE);
         if (b == nullptr) continue;
         if (!b->asks || Reached(b->askUntil)) {
             b->askFrom = from;
@@ -300,7 +301,7 @@ void CLoginFailures::NoteFailure(UInt32 address, const unsigned char* user, cons
     Refill(itsBudget, kBudgetFailures);
     if (itsBudget.left > 0) itsBudget.left--;
     for (SInt32 level = 0; level < kLevels; level++) {
-        if (Block* b = MakeBlock(level, address)) {
+        if (Block* b = MakeBlock(level, address, FALSE)) {
             if (LevelBudget(level) > 0 && b->budget.left > 0) b->budget.left--;
             b->served = TRUE;
             b->lastServed = now;

@@ -42,8 +42,9 @@
 // record of its own shares one record with all such addresses (the
 // overflow), which counts and waits like any other; so does a new address
 // while that shared record waits. A block is kept while its bucket refills
-// or its looks wait, at most kMostBlocks of them (beyond those, a failure
-// spends the budgets of the blocks kept, and always the overall one).
+// or its looks wait, at most kMostBlocks of them, half of them at most
+// for looks that wait (beyond those, a failure spends the budgets of the
+// blocks kept, and always the overall one).
 //
 // Failures are not logged one by one: an address whose last summary line
 // is a minute old or older (or that has none) gets "1 failed log-in from
@@ -114,6 +115,8 @@ public:
     SInt32 GetBlockBudgetLeft(UInt32 address, SInt32 prefix);
     // The records kept (the shared one aside).
     size_t GetRecordCount() const { return itsRecords.size(); }
+    // The network blocks kept.
+    size_t GetBlockCount() const { return itsBlocks.size(); }
 
     // Writes the summary lines that are due and forgets quiet addresses.
     void Poll();
@@ -186,7 +189,9 @@ private:
     static void Refill(Bucket& b, SInt32 most);
     static UInt32 NextRefill(const Bucket& b, SInt32 most);
     Block* FindBlock(SInt32 level, UInt32 address);
-    Block* MakeBlock(SInt32 level, UInt32 address);
+    // A block for an ask takes at most half the table: the rest is kept
+    // for the blocks that failures spend.
+    Block* MakeBlock(SInt32 level, UInt32 address, Boolean forAsk);
     // The looks of the block wait for a turn from `from` on.
     void NoteAsk(UInt32 address, UInt32 from);
     Boolean Asks(const Block& b) const;

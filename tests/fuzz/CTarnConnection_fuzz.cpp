@@ -221,10 +221,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (c->GetAuthLevel() > level) {
                 // A success among failures: their order is not known here,
                 // only that the first credential of the piece came at its
-                // time.
+                // time. It passes its user from the address, so the count
+                // starts again here (the record, which forgets none of
+                // them, is the stricter).
                 if (tqfuzz::LoginClock::TooSoon(failures, lastFailure))
                     tqfuzz::Finding("a credential looked at before the wait was over");
-                failures = gLoginFailures->GetFailures(0);
+                failures = 0;
                 lastFailure = XTickCount();
                 continue;
             }
