@@ -2104,12 +2104,13 @@ TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswe
     // He has logged in from each of his addresses before.
     const std::string loggedIn = RunPeer(
         {"/bin/sh", "-c",
-         "for i in $(seq 10 109); do curl -s -o /dev/null -w '%{http_code} ' --max-time 20 --interface 127.$i.0.1 "
-         "-u reader:rpw 'http://127.0.0.1:" + std::to_string(kWebPort) + "/~guest/!index.html'; done"});
+         "seq 10 109 | xargs -P 10 -I@ curl -s -o /dev/null -w '%{http_code} ' --max-time 20 --interface 127.@.0.1 "
+         "-u reader:rpw 'http://127.0.0.1:" + std::to_string(kWebPort) + "/~guest/!index.html'"});
     ASSERT_EQ(CountText(loggedIn, "200 "), 100u) << loggedIn;
     constexpr int kSeconds = 20;
     const std::string report = RunPeer(
         Guesser("/~guest/!index.html", "127.10.0.1", 100, 16, kSeconds, "Admin", 0x10000, "reader:rpw"));
+    RecordProperty("guesses answered", int(Answered(report)));
     // He did log in, again and again.
     EXPECT_GE(Answered(report, "own "), 20u) << report;
     const size_t budget = CLoginFailures::kBudgetFailures + kSeconds * 60 / CLoginFailures::kBudgetRefillTicks + 2;
