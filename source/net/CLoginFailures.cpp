@@ -40,6 +40,7 @@ void CLoginFailures::ILoginFailures() {
     itsOverflow = Record();
     itsTrusted.clear();
     itsBlocks.clear();
+    for (auto& asking : itsAsking) asking.clear();
     itsFull = FALSE;
     itsBudget = Bucket{kBudgetFailures, XTickCount()};
     itsLineMinute = XTickCount();
@@ -197,8 +198,6 @@ CLoginFailures::Block* CLoginFailures::MakeBlock(SInt32 level, UInt32 address, B
     return &b;
 }
 
-Boolean CLoginFailures::Asks(const Block& b) const { return b.asks && Reached(b.askFrom) && !Reached(b.askUntil); }
-
 void CLoginFailures::NoteAsk(UInt32 address, UInt32 from) {
     for (SInt32 level = 0; level < kLevels; level++) {
         Block* b = MakeBlock(level, address, TRUE);
@@ -211,21 +210,33 @@ void CLoginFailures::NoteAsk(UInt32 address, UInt32 from) {
             if (Before(b->askUntil, from + kTurnTicks)) b->askUntil = from + kTurnTicks;
         }
         b->asks = TRUE;
+        itsAsking[level].insert(BlockKey(level, address));
     }
 }
 
-SInt32 CLoginFailures::AheadOf(SInt32 level, UInt32 address) const {
+Boolean CLoginFailures::Behind(SInt32 level, UInt32 address, SInt32 left) {
     auto mine = itsBlocks.find(BlockKey(level, address));
     // A block never let fail goes first.
-    if (mine == itsBlocks.end() || !mine->second.served) return 0;
+    if (mine == itsBlocks.end() || !mine->second.served) return FALSE;
     const UInt64 parent = level + 1 < kLevels ? BlockKey(level + 1, address) & 0xFFFFFFFF : 0;
+    const UInt32 now = XTickCount();
+    auto reached = [now](UInt32 tick) { return static_cast<SInt32>(now - tick) >= 0; };
     SInt32 ahead = 0;
-    for (const auto& [key, b] : itsBlocks) {
-        if (SInt32(key >> 32) != level || key == mine->first || !Asks(b)) continue;
+    auto& asking = itsAsking[level];
+    for (auto it = asking.begin(); it != asking.end() && ahead < left;) {
+        const UInt64 key = *it;
+        auto found = itsBlocks.find(key);
+        if (found == itsBlocks.end() || !found->second.asks || reached(found->second.askUntil)) {
+            it = asking.erase(it);
+            continue;
+        }
+        ++it;
+        const Block& b = found->second;
+        if (key == mine->first || !reached(b.askFrom)) continue;
         if (level + 1 < kLevels && (BlockKey(level + 1, UInt32(key)) & 0xFFFFFFFF) != parent) continue;
         if (!b.served || Before(b.lastServed, mine->second.lastServed)) ahead++;
     }
-    return ahead;
+    return ahead >= left;
 }
 
 void CLoginFailures::ForgetIdleBlocks() {
@@ -233,10 +244,12 @@ void CLoginFailures::ForgetIdleBlocks() {
         Block& b = it->second;
         const SInt32 level = SInt32(it->first >> 32);
         Refill(b.budget, LevelBudget(level));
-        if (b.budget.left >= LevelBudget(level) && !(b.asks && !Reached(b.askUntil)))
+        if (b.budget.left >= LevelBudget(level) && !(b.asks && !Reached(b.askUntil))) {
+            itsAsking[level].erase(it->first);
             it = itsBlocks.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 
@@ -282,7 +295,7 @@ UInt32 CLoginFailures::GetReadyTick(UInt32 address, const unsigned char* user) {
             const Block* parent = level + 1 < kLevels ? FindBlock(level + 1, address) : nullptr;
             const SInt32 left = level + 1 < kLevels ? (parent != nullptr ? parent->budget.left : LevelBudget(level + 1))
                                                     : itsBudget.left;
-            if (AheadOf(level, address) >= left) waitFor(XTickCount() + kTurnTicks / 4);
+            if (Behind(level, address, left)) waitFor(XTickCount() + kTurnTicks / 4);
         }
     }
     if (!waits) return 0;

@@ -194,10 +194,10 @@ private:
     Block* MakeBlock(SInt32 level, UInt32 address, Boolean forAsk);
     // The looks of the block wait for a turn from `from` on.
     void NoteAsk(UInt32 address, UInt32 from);
-    Boolean Asks(const Block& b) const;
-    // Blocks under the parent (level + 1, or the overall budget) that wait
-    // for it now and were let fail before the address's block at the level.
-    SInt32 AheadOf(SInt32 level, UInt32 address) const;
+    // As many blocks as the parent (level + 1, or the overall budget) has
+    // failures left wait for it now and were let fail before the address's
+    // block at the level.
+    Boolean Behind(SInt32 level, UInt32 address, SInt32 left);
     // Drops blocks whose bucket is full and whose looks wait no more.
     void ForgetIdleBlocks();
     // Drops one record that neither waits nor failed within the hour;
@@ -221,6 +221,9 @@ private:
     // four bytes and the name in lower case), and the tick of that success.
     std::map<std::string, UInt32> itsTrusted;
     std::unordered_map<UInt64, Block> itsBlocks;
+    // The blocks of each level whose looks may wait for a turn (some no
+    // longer do: they are dropped as they are met).
+    std::unordered_set<UInt64> itsAsking[kLevels];
     // When the full table of blocks was last swept.
     Boolean itsSwept = FALSE;
     UInt32 itsSweptAt = 0;
