@@ -117,7 +117,7 @@ std::string CLoginFailures::TrustKey(UInt32 address, const unsigned char* user) 
 }
 
 Boolean CLoginFailures::IsTrusted(UInt32 address, const unsigned char* user) const {
-    if (user[0] == 0) return FALSE;
+    if (user == nullptr || user[0] == 0) return FALSE;
     auto it = itsTrusted.find(TrustKey(address, user));
     return it != itsTrusted.end() && !Reached(it->second + kTrustedTicks);
 }

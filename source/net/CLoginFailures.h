@@ -108,6 +108,8 @@ public:
     // The user logged in rightly from the address (within kTrustedTicks,
     // and no failure for the name from there since).
     Boolean IsTrusted(UInt32 address, const unsigned char* user) const;
+    // Some user is trusted from the address.
+    Boolean HasTrustedUser(UInt32 address) const;
     // The failures the overall budget still allows at once.
     SInt32 GetBudgetLeft();
     // The failures the budget of the address's block of the given prefix
@@ -178,8 +180,6 @@ private:
     // full, or the shared record waits.
     Boolean SharesOverflow() const;
     Boolean OverflowWaits() const;
-    // The address has any trusted user.
-    Boolean HasTrustedUser(UInt32 address) const;
     void Trust(UInt32 address, const unsigned char* user);
     void Distrust(UInt32 address, const unsigned char* user);
     static std::string TrustKey(UInt32 address, const unsigned char* user);
