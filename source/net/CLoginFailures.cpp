@@ -39,9 +39,10 @@ void CLoginFailures::ILoginFailures() {
     itsRecords.clear();
     itsOverflow = Record();
     itsTrusted.clear();
+    itsBlocks.clear();
+    for (auto& asking : itsAsking) asking.clear();
     itsFull = FALSE;
-    itsBudget = kBudgetFailures;
-    itsBudgetTick = XTickCount();
+    itsBudget = Bucket{kBudgetFailures, XTickCount()};
     itsLineMinute = XTickCount();
     itsLines = 0;
     itsSummed = 0;
@@ -63,18 +64,18 @@ void CLoginFailures::MakeGlobal() {
 
 void CLoginFailures::DisposeGlobal() { CObject::ForgetCObject(&gLoginFailures); }
 
-UInt32 CLoginFailures::ReadyTick(UInt32 address) {
-    return gLoginFailures != nullptr ? gLoginFailures->GetReadyTick(address) : 0;
+UInt32 CLoginFailures::ReadyTick(UInt32 address, const unsigned char* user) {
+    return gLoginFailures != nullptr ? gLoginFailures->GetReadyTick(address, user) : 0;
 }
 
-Boolean CLoginFailures::Failed(UInt32 address, const unsigned char* kind) {
+Boolean CLoginFailures::Failed(UInt32 address, const unsigned char* user, const unsigned char* kind) {
     if (gLoginFailures == nullptr) return FALSE;
-    gLoginFailures->NoteFailure(address, kind);
+    gLoginFailures->NoteFailure(address, user, kind);
     return TRUE;
 }
 
-void CLoginFailures::Succeeded(UInt32 address) {
-    if (gLoginFailures != nullptr) gLoginFailures->NoteSuccess(address);
+void CLoginFailures::Succeeded(UInt32 address, const unsigned char* user) {
+    if (gLoginFailures != nullptr) gLoginFailures->NoteSuccess(address, user);
 }
 
 // ---------------------------------------------------------------------------
@@ -88,9 +89,9 @@ UInt32 CLoginFailures::DelayAfter(SInt32 failures) {
     return std::min<UInt32>(kFirstDelayTicks << doublings, kMostDelayTicks);
 }
 
-Boolean CLoginFailures::SharesOverflow() const {
-    return itsRecords.size() >= kMostAddresses || (itsOverflow.waiting && !Reached(itsOverflow.readyTick));
-}
+Boolean CLoginFailures::OverflowWaits() const { return itsOverflow.waiting && !Reached(itsOverflow.readyTick); }
+
+Boolean CLoginFailures::SharesOverflow() const { return itsRecords.size() >= kMostAddresses || OverflowWaits(); }
 
 CLoginFailures::Record* CLoginFailures::Find(UInt32 address) {
     auto it = itsRecords.find(address);
@@ -104,13 +105,33 @@ const CLoginFailures::Record* CLoginFailures::Find(UInt32 address) const {
     return SharesOverflow() ? &itsOverflow : nullptr;
 }
 
-Boolean CLoginFailures::IsTrusted(UInt32 address) const {
-    auto it = itsTrusted.find(address);
+std::string CLoginFailures::TrustKey(UInt32 address, const unsigned char* user) {
+    std::string key(4, '\0');
+    for (int i = 0; i < 4; i++) key[size_t(i)] = char(address >> (24 - 8 * i));
+    if (user != nullptr) {
+        Str255 lower;
+        UString::CopyToLowerCase(user, lower);
+        key.append(reinterpret_cast<const char*>(lower + 1), lower[0]);
+    }
+    return key;
+}
+
+Boolean CLoginFailures::IsTrusted(UInt32 address, const unsigned char* user) const {
+    if (user == nullptr || user[0] == 0) return FALSE;
+    auto it = itsTrusted.find(TrustKey(address, user));
     return it != itsTrusted.end() && !Reached(it->second + kTrustedTicks);
 }
 
-void CLoginFailures::Trust(UInt32 address) {
-    if (itsTrusted.size() >= kMostTrusted && itsTrusted.find(address) == itsTrusted.end()) {
+Boolean CLoginFailures::HasTrustedUser(UInt32 address) const {
+    const std::string prefix = TrustKey(address, nullptr);
+    for (auto it = itsTrusted.lower_bound(prefix); it != itsTrusted.end() && it->first.compare(0, 4, prefix) == 0; ++it)
+        if (!Reached(it->second + kTrustedTicks)) return TRUE;
+    return FALSE;
+}
+
+void CLoginFailures::Trust(UInt32 address, const unsigned char* user) {
+    const std::string key = TrustKey(address, user);
+    if (itsTrusted.size() >= kMostTrusted && itsTrusted.find(key) == itsTrusted.end()) {
         // The oldest success gives up its place.
         UInt32 now = XTickCount();
         auto oldest = std::max_element(itsTrusted.begin(), itsTrusted.end(), [now](const auto& a, const auto& b) {
@@ -118,47 +139,167 @@ void CLoginFailures::Trust(UInt32 address) {
         });
         itsTrusted.erase(oldest);
     }
-    itsTrusted[address] = XTickCount();
+    itsTrusted[key] = XTickCount();
 }
 
-void CLoginFailures::Refill() {
+void CLoginFailures::Distrust(UInt32 address, const unsigned char* user) { itsTrusted.erase(TrustKey(address, user)); }
+
+// ---------------------------------------------------------------------------
+// Budgets and turns
+
+UInt64 CLoginFailures::BlockKey(SInt32 level, UInt32 address) {
+    static constexpr UInt32 kMasks[kLevels] = {0xFFFFFFFF, 0xFFFFFF00, 0xFFFF0000};
+    return UInt64(level) << 32 | (address & kMasks[level]);
+}
+
+SInt32 CLoginFailures::LevelBudget(SInt32 level) {
+    // An address has its own waits instead.
+    static constexpr SInt32 kBudgets[kLevels + 1] = {0, kNet24Budget, kNet16Budget, kBudgetFailures};
+    return kBudgets[level];
+}
+
+void CLoginFailures::Refill(Bucket& b, SInt32 most) {
+    if (most == 0) return;
+    const UInt32 every = 60 * 60 / UInt32(most);
     const UInt32 now = XTickCount();
-    const UInt32 steps = (now - itsBudgetTick) / kBudgetRefillTicks;
-    if (steps >= UInt32(kBudgetFailures - itsBudget)) {
-        itsBudget = kBudgetFailures;
-        itsBudgetTick = now;
+    const UInt32 steps = (now - b.tick) / every;
+    if (steps >= UInt32(most - b.left)) {
+        b.left = most;
+        b.tick = now;
     } else {
-        itsBudget += SInt32(steps);
-        itsBudgetTick += steps * kBudgetRefillTicks;
+        b.left += SInt32(steps);
+        b.tick += steps * every;
     }
+}
+
+UInt32 CLoginFailures::NextRefill(const Bucket& b, SInt32 most) { return b.tick + 60 * 60 / UInt32(most); }
+
+CLoginFailures::Block* CLoginFailures::FindBlock(SInt32 level, UInt32 address) {
+    auto it = itsBlocks.find(BlockKey(level, address));
+    if (it == itsBlocks.end()) return nullptr;
+    Refill(it->second.budget, LevelBudget(level));
+    return &it->second;
+}
+
+CLoginFailures::Block* CLoginFailures::MakeBlock(SInt32 level, UInt32 address, Boolean forAsk) {
+    if (Block* b = FindBlock(level, address)) return b;
+    const size_t most = forAsk ? kMostBlocks / 2 : kMostBlocks;
+    // A full table is swept at most once a tick.
+    if (itsBlocks.size() >= most && (!itsSwept || itsSweptAt != XTickCount())) {
+        itsSwept = TRUE;
+        itsSweptAt = XTickCount();
+        ForgetIdleBlocks();
+    }
+    if (itsBlocks.size() >= most) return nullptr;
+    Block& b = itsBlocks[BlockKey(level, address)];
+    b.budget = Bucket{LevelBudget(level), XTickCount()};
+    // Its refills and turns are looked at again later.
+    ScheduleAt(XTickCount() + kSummaryTicks);
+    return &b;
+}
+
+void CLoginFailures::NoteAsk(UInt32 address, UInt32 from) {
+    for (SInt32 level = 0; level < kLevels; level++) {
+        Block* b = MakeBlock(level, address, TRUE);
+        if (b == nullptr) continue;
+        if (!b->asks || Reached(b->askUntil)) {
+            b->askFrom = from;
+            b->askUntil = from + kTurnTicks;
+        } else {
+            if (Before(from, b->askFrom)) b->askFrom = from;
+            if (Before(b->askUntil, from + kTurnTicks)) b->askUntil = from + kTurnTicks;
+        }
+        b->asks = TRUE;
+        itsAsking[level].insert(BlockKey(level, address));
+    }
+}
+
+Boolean CLoginFailures::Behind(SInt32 level, UInt32 address, SInt32 left) {
+    auto mine = itsBlocks.find(BlockKey(level, address));
+    // A block never let fail goes first.
+    if (mine == itsBlocks.end() || !mine->second.served) return FALSE;
+    const UInt64 parent = level + 1 < kLevels ? BlockKey(level + 1, address) & 0xFFFFFFFF : 0;
+    const UInt32 now = XTickCount();
+    auto reached = [now](UInt32 tick) { return static_cast<SInt32>(now - tick) >= 0; };
+    SInt32 ahead = 0;
+    auto& asking = itsAsking[level];
+    for (auto it = asking.begin(); it != asking.end() && ahead < left;) {
+        const UInt64 key = *it;
+        auto found = itsBlocks.find(key);
+        if (found == itsBlocks.end() || !found->second.asks || reached(found->second.askUntil)) {
+            it = asking.erase(it);
+            continue;
+        }
+        ++it;
+        const Block& b = found->second;
+        if (key == mine->first || !reached(b.askFrom)) continue;
+        if (level + 1 < kLevels && (BlockKey(level + 1, UInt32(key)) & 0xFFFFFFFF) != parent) continue;
+        if (!b.served || Before(b.lastServed, mine->second.lastServed)) ahead++;
+    }
+    return ahead >= left;
+}
+
+void CLoginFailures::ForgetIdleBlocks() {
+    for (auto it = itsBlocks.begin(); it != itsBlocks.end();) {
+        Block& b = it->second;
+        const SInt32 level = SInt32(it->first >> 32);
+        Refill(b.budget, LevelBudget(level));
+        if (b.budget.left >= LevelBudget(level) && !(b.asks && !Reached(b.askUntil))) {
+            itsAsking[level].erase(it->first);
+            it = itsBlocks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SInt32 CLoginFailures::GetBlockBudgetLeft(UInt32 address, SInt32 prefix) {
+    const SInt32 level = prefix == 24 ? 1 : 2;
+    Block* b = FindBlock(level, address);
+    return b != nullptr ? b->budget.left : LevelBudget(level);
 }
 
 SInt32 CLoginFailures::GetBudgetLeft() {
-    Refill();
-    return itsBudget;
+    Refill(itsBudget, kBudgetFailures);
+    return itsBudget.left;
 }
 
-UInt32 CLoginFailures::GetReadyTick(UInt32 address) {
+UInt32 CLoginFailures::GetReadyTick(UInt32 address, const unsigned char* user) {
+    // A right log-in's pass; a name not known yet is asked about again
+    // with its credential.
+    if (user != nullptr ? IsTrusted(address, user) : HasTrustedUser(address)) return 0;
     Boolean waits = FALSE;
     UInt32 ready = 0;
+    auto waitFor = [&](UInt32 tick) {
+        if (!waits || Before(ready, tick)) ready = tick;
+        waits = TRUE;
+    };
     Record* r = itsRecords.empty() && !itsOverflow.waiting ? nullptr : Find(address);
     if (r != nullptr && r->waiting) {
-        if (Reached(r->readyTick)) {
+        if (Reached(r->readyTick))
             r->waiting = FALSE;
-        } else {
-            waits = TRUE;
-            ready = r->readyTick;
-        }
+        else
+            waitFor(r->readyTick);
     }
-    if (!IsTrusted(address)) {
-        Refill();
-        if (itsBudget <= 0) {
-            const UInt32 next = itsBudgetTick + kBudgetRefillTicks;
-            if (!waits || Before(ready, next)) ready = next;
-            waits = TRUE;
+    // Each budget above the address; a spent one is waited for.
+    for (SInt32 level = 1; level < kLevels; level++)
+        if (Block* b = FindBlock(level, address); b != nullptr && b->budget.left <= 0)
+            waitFor(NextRefill(b->budget, LevelBudget(level)));
+    Refill(itsBudget, kBudgetFailures);
+    if (itsBudget.left <= 0) waitFor(NextRefill(itsBudget, kBudgetFailures));
+    const UInt32 from = waits ? ready : XTickCount();
+    if (!waits) {
+        // The failures a budget still allows go first to the blocks under
+        // it that waited for them and were let fail longer ago.
+        for (SInt32 level = 0; level < kLevels && !waits; level++) {
+            const Block* parent = level + 1 < kLevels ? FindBlock(level + 1, address) : nullptr;
+            const SInt32 left = level + 1 < kLevels ? (parent != nullptr ? parent->budget.left : LevelBudget(level + 1))
+                                                    : itsBudget.left;
+            if (Behind(level, address, left)) waitFor(XTickCount() + kTurnTicks / 4);
         }
     }
     if (!waits) return 0;
+    NoteAsk(address, from);
     // A tick of 0 would read as "no wait".
     return ready != 0 ? ready : 1;
 }
@@ -168,21 +309,27 @@ SInt32 CLoginFailures::GetFailures(UInt32 address) const {
     return r != nullptr ? r->failures : 0;
 }
 
-void CLoginFailures::NoteFailure(UInt32 address, const unsigned char* kind) {
-    Refill();
-    if (itsBudget > 0) itsBudget--;
-    itsTrusted.erase(address);
+void CLoginFailures::NoteFailure(UInt32 address, const unsigned char* user, const unsigned char* kind) {
+    const UInt32 now = XTickCount();
+    Refill(itsBudget, kBudgetFailures);
+    if (itsBudget.left > 0) itsBudget.left--;
+    for (SInt32 level = 0; level < kLevels; level++) {
+        if (Block* b = MakeBlock(level, address, FALSE)) {
+            if (LevelBudget(level) > 0 && b->budget.left > 0) b->budget.left--;
+            b->served = TRUE;
+            b->lastServed = now;
+        }
+    }
+    if (user != nullptr && user[0] != 0) Distrust(address, user);
     Record* r = nullptr;
     auto it = itsRecords.find(address);
     if (it != itsRecords.end()) {
         r = &it->second;
-    } else if (!(itsOverflow.waiting && !Reached(itsOverflow.readyTick)) &&
-               (itsRecords.size() < kMostAddresses || MakeRoom())) {
+    } else if (!OverflowWaits() && (itsRecords.size() < kMostAddresses || MakeRoom())) {
         r = &itsRecords.emplace(address, Record()).first->second;
     } else {
         r = &itsOverflow;
     }
-    const UInt32 now = XTickCount();
     if (r->failures < kMostCounted) r->failures++;
     r->lastFailure = now;
     if (UInt32 delay = DelayAfter(r->failures)) {
@@ -200,17 +347,10 @@ void CLoginFailures::NoteFailure(UInt32 address, const unsigned char* kind) {
     Schedule(*r);
 }
 
-void CLoginFailures::NoteSuccess(UInt32 address) {
-    auto it = itsRecords.find(address);
-    if (it != itsRecords.end()) {
-        it->second.failures = 0;
-        it->second.waiting = FALSE;
-        // Failures still to be written keep the record until their line.
-        if (it->second.unlogged == 0) itsRecords.erase(it);
-        itsFull = FALSE;
-    }
-    // The shared record keeps the failures of all the others.
-    Trust(address);
+void CLoginFailures::NoteSuccess(UInt32 address, const unsigned char* user) {
+    // What it proves is the user's, from this address: the failures of
+    // every other name stay counted, and wait.
+    if (user != nullptr && user[0] != 0) Trust(address, user);
 }
 
 Boolean CLoginFailures::MakeRoom() {
@@ -324,6 +464,8 @@ void CLoginFailures::Poll() {
     }
     if (itsOverflow.failures > 0 && Reached(itsOverflow.lastFailure + kForgetTicks)) itsOverflow = Record();
     Schedule(itsOverflow);
+    ForgetIdleBlocks();
+    if (!itsBlocks.empty()) ScheduleAt(XTickCount() + kSummaryTicks);
     EndLineMinute(FALSE);
     if (itsSummed > 0) ScheduleAt(itsLineMinute + kSummaryTicks);
 }

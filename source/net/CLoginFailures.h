@@ -7,28 +7,44 @@
 // Three failures from an address cost nothing. From the third on, the next
 // credential from that address waits: 1 s after the third failure, twice
 // as long after each further one, at most 60 s (kFirstDelayTicks to
-// kMostDelayTicks, counted from the failure). A success from the address
-// forgets its failures. The servers hold a waiting client's connection,
-// they never look at its credential before GetReadyTick, and never stop
-// the main loop.
+// kMostDelayTicks, counted from the failure), whatever user names the
+// failures were for. The servers hold a waiting client's connection, they
+// never look at its credential before GetReadyTick, and never stop the
+// main loop.
 //
-// Beside each address's count, an overall budget holds against a guesser
-// with many addresses: all addresses together have kBudgetFailures
-// failures a minute (a bucket that fills again by one every
-// kBudgetRefillTicks). Once it is spent, every further credential waits
-// for the next failure the budget allows, whatever its address, so the
-// servers answer at most that many wrong guesses a minute in all. An
-// address whose last look was right (within kTrustedTicks, and no failure
-// since) is not held by the budget, only by its own failures: a client
-// that logs in correctly waits for its own failures, not for others'.
+// Budgets hold against a guesser with many addresses, each a bucket that
+// fills again evenly over a minute: beside an address's own waits (which
+// allow it at most eight failures in a minute), its /24 has kNet24Budget
+// failures a minute, its /16 kNet16Budget, and all addresses together
+// kBudgetFailures. A failure spends one of each; once one of them is
+// spent, a credential it bounds waits for the next failure that bucket
+// allows. An attack from one network block spends that block's
+// budget and leaves the overall budget to the others. Where looks wait for
+// a budget, they are let go in turn by block: a bucket keeps its failures
+// for the blocks under it (the /16s under the overall budget, the /24s
+// under a /16's, the addresses under a /24's) that wait for it and were
+// let fail longest ago or never, so a block whose looks have waited since
+// the last failure of another block goes before that block's next look.
+//
+// A right log-in trusts the address and the user name it proved (names
+// compare without regard to case), within kTrustedTicks, until a failure
+// for that name from that address; at most kMostTrusted pairs are kept. A
+// trusted pair waits for nothing: a client that logs in correctly is not
+// held by others' failures. A failure for any other name from the address
+// is counted and waits as any other, and a success forgets no failure. A
+// look whose name is not known yet (a connection's first lines, before it
+// names its user) is let go from an address with a trusted pair; its
+// credential is asked about again with the name.
 //
 // Memory is bounded: an address whose last failure is an hour old is
 // forgotten, and a record is dropped only when it neither waits nor failed
 // within the hour. With kMostAddresses records kept, an address without a
 // record of its own shares one record with all such addresses (the
 // overflow), which counts and waits like any other; so does a new address
-// while that shared record waits. The addresses trusted after a success
-// are kept apart, at most kMostTrusted of them.
+// while that shared record waits. A block is kept while its bucket refills
+// or its looks wait, at most kMostBlocks of them, half of them at most
+// for looks that wait (beyond those, a failure spends the budgets of the
+// blocks kept, and always the overall one).
 //
 // Failures are not logged one by one: an address whose last summary line
 // is a minute old or older (or that has none) gets "1 failed log-in from
@@ -40,9 +56,12 @@
 // "N failed log-ins from M addresses". A line's kind is that of the server
 // of the latest failure it counts ("http", "tlnt", "tqrm").
 //
-// Ticks are compared across the wrap. Main thread only.
+// The servers take IPv4 clients only, so addresses are IPv4. Ticks are
+// compared across the wrap. Main thread only.
 #pragma once
 
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -60,6 +79,11 @@ public:
     static constexpr size_t kMostAddresses = 4096;
     static constexpr SInt32 kBudgetFailures = 20;
     static constexpr UInt32 kBudgetRefillTicks = 60 * 60 / kBudgetFailures;
+    static constexpr SInt32 kNet24Budget = 10;
+    static constexpr SInt32 kNet16Budget = 15;
+    static constexpr size_t kMostBlocks = 16384;
+    // A look let go in its turn has this long to come back for it.
+    static constexpr UInt32 kTurnTicks = 60;
     static constexpr UInt32 kTrustedTicks = 24 * 60 * 60 * 60;
     static constexpr size_t kMostTrusted = 1024;
     static constexpr SInt32 kLinesPerMinute = 5;
@@ -68,24 +92,33 @@ public:
     // Writes the lines still owed.
     void Dispose() override;
 
-    // The tick from which a credential from the address may be looked at;
-    // 0 when it may be now.
-    UInt32 GetReadyTick(UInt32 address);
-    // A wrong credential from the address, at one of the servers (kind is
-    // its four-character event-line kind).
-    void NoteFailure(UInt32 address, const unsigned char* kind);
-    // A right one: the address starts again with three free failures, and
-    // is trusted.
-    void NoteSuccess(UInt32 address);
-    // The failures since the address's last success, on the record that
-    // counts them (its own, or the shared one).
+    // The tick from which a credential from the address for the user may
+    // be looked at; 0 when it may be now. A user of NULL is not known yet.
+    UInt32 GetReadyTick(UInt32 address, const unsigned char* user = nullptr);
+    // A wrong credential for the user from the address, at one of the
+    // servers (kind is its four-character event-line kind).
+    void NoteFailure(UInt32 address, const unsigned char* user, const unsigned char* kind);
+    // A right one: the address and the user are trusted.
+    void NoteSuccess(UInt32 address, const unsigned char* user);
+    // The failures counted for the address, on the record that counts them
+    // (its own, or the shared one).
     SInt32 GetFailures(UInt32 address) const;
     // The delay that follows the given number of failures (0 below three).
     static UInt32 DelayAfter(SInt32 failures);
+    // The user logged in rightly from the address (within kTrustedTicks,
+    // and no failure for the name from there since).
+    Boolean IsTrusted(UInt32 address, const unsigned char* user) const;
+    // Some user is trusted from the address.
+    Boolean HasTrustedUser(UInt32 address) const;
     // The failures the overall budget still allows at once.
     SInt32 GetBudgetLeft();
+    // The failures the budget of the address's block of the given prefix
+    // length (24 or 16) still allows at once.
+    SInt32 GetBlockBudgetLeft(UInt32 address, SInt32 prefix);
     // The records kept (the shared one aside).
     size_t GetRecordCount() const { return itsRecords.size(); }
+    // The network blocks kept.
+    size_t GetBlockCount() const { return itsBlocks.size(); }
 
     // Writes the summary lines that are due and forgets quiet addresses.
     void Poll();
@@ -95,17 +128,13 @@ public:
     // The same through gLoginFailures, doing nothing while there is none;
     // Failed answers whether the failure was counted (and so will be in a
     // summary line).
-    static UInt32 ReadyTick(UInt32 address);
-    static Boolean Failed(UInt32 address, const unsigned char* kind);
-    static void Succeeded(UInt32 address);
+    static UInt32 ReadyTick(UInt32 address, const unsigned char* user = nullptr);
+    static Boolean Failed(UInt32 address, const unsigned char* user, const unsigned char* kind);
+    static void Succeeded(UInt32 address, const unsigned char* user);
 
     // The server core's steps.
     static void MakeGlobal();
     static void DisposeGlobal();
-
-    // The address's last look was right (the trust above): a client that
-    // logged in rightly before, for the servers' kept places.
-    Boolean LoggedInBefore(UInt32 address) const { return IsTrusted(address); }
 
 protected:
     ~CLoginFailures() override = default;
@@ -123,15 +152,54 @@ private:
         unsigned char kind[5] = {0};
     };
 
+    // A bucket of failures that fills again evenly over a minute.
+    struct Bucket {
+        SInt32 left = 0;
+        UInt32 tick = 0;
+    };
+    // A network block (an address, a /24 or a /16): its budget (none for
+    // an address), when it was last let fail, and when its waiting looks
+    // come back for a turn.
+    struct Block {
+        Bucket budget;
+        Boolean served = FALSE;
+        UInt32 lastServed = 0;
+        Boolean asks = FALSE;
+        UInt32 askFrom = 0;
+        UInt32 askUntil = 0;
+    };
+    // The levels of blocks, from the address up; the overall budget is
+    // above the last.
+    static constexpr SInt32 kLevels = 3;
+
     // The record that counts the address's failures: its own, the shared
     // one, or none yet.
     Record* Find(UInt32 address);
     const Record* Find(UInt32 address) const;
+    // A new address's failures go to the shared record: the table is
+    // full, or the shared record waits.
     Boolean SharesOverflow() const;
-    Boolean IsTrusted(UInt32 address) const;
-    void Trust(UInt32 address);
-    // The budget refilled up to now.
-    void Refill();
+    Boolean OverflowWaits() const;
+    void Trust(UInt32 address, const unsigned char* user);
+    void Distrust(UInt32 address, const unsigned char* user);
+    static std::string TrustKey(UInt32 address, const unsigned char* user);
+    // Budgets and turns.
+    static UInt64 BlockKey(SInt32 level, UInt32 address);
+    static SInt32 LevelBudget(SInt32 level);
+    static void Refill(Bucket& b, SInt32 most);
+    static UInt32 NextRefill(const Bucket& b, SInt32 most);
+    Block* FindBlock(SInt32 level, UInt32 address);
+    // A block for an ask takes at most half the table: the rest is kept
+    // for the blocks that failures spend.
+    Block* MakeBlock(SInt32 level, UInt32 address, Boolean forAsk);
+    // The looks of the block wait for a turn from `from` on.
+    void NoteAsk(UInt32 address, UInt32 from);
+    // As many blocks as the parent (level + 1, or the overall budget) has
+    // failures left wait for it now and were let fail before the address's
+    // block at the level.
+    Boolean Behind(SInt32 level, UInt32 address, SInt32 left);
+    // Drops blocks whose bucket is full and whose looks wait no more.
+    void ForgetIdleBlocks();
     // Drops one record that neither waits nor failed within the hour;
     // false when there is none.
     Boolean MakeRoom();
@@ -149,15 +217,21 @@ private:
 
     std::unordered_map<UInt32, Record> itsRecords;
     Record itsOverflow;
-    // Addresses trusted after a success, and the tick of that success.
-    std::unordered_map<UInt32, UInt32> itsTrusted;
-    // MakeRoom found nothing to drop: it looks again after this tick, or
-    // after a success.
+    // Addresses and users trusted after a success (TrustKey: the address's
+    // four bytes and the name in lower case), and the tick of that success.
+    std::map<std::string, UInt32> itsTrusted;
+    std::unordered_map<UInt64, Block> itsBlocks;
+    // The blocks of each level whose looks may wait for a turn (some no
+    // longer do: they are dropped as they are met).
+    std::unordered_set<UInt64> itsAsking[kLevels];
+    // When the full table of blocks was last swept.
+    Boolean itsSwept = FALSE;
+    UInt32 itsSweptAt = 0;
+    // MakeRoom found nothing to drop: it looks again after this tick.
     Boolean itsFull = FALSE;
     UInt32 itsFullUntil = 0;
     // The overall budget: failures left, and the tick it was last filled to.
-    SInt32 itsBudget = kBudgetFailures;
-    UInt32 itsBudgetTick = 0;
+    Bucket itsBudget;
     // The line minute: its start, the lines written in it, and the sum of
     // the failures beyond them.
     UInt32 itsLineMinute = 0;

@@ -365,7 +365,7 @@ static Boolean IsOtherClient(CStreamConnection* c, CStreamConnection* client) {
 
 // An address that logged in rightly before, by the failure record.
 static Boolean LoggedInBefore(UInt32 address) {
-    return gLoginFailures != nullptr && gLoginFailures->LoggedInBefore(address);
+    return gLoginFailures != nullptr && gLoginFailures->HasTrustedUser(address);
 }
 
 Boolean CStreamServer::HasRoomFor(CStreamConnection* client, CStreamConnection** replaced) {

@@ -600,8 +600,9 @@ void CTarnConnection::DoTarnLogin(CTarnEvent* event) {
     }
 }
 
-void CTarnConnection::AuthenticationFailed(CTarnEvent* event, SInt32 code, const char* text, Boolean counted) {
-    if (counted) CLoginFailures::Failed(GetRemoteAddress(), "tqrm"_p);
+void CTarnConnection::AuthenticationFailed(CTarnEvent* event, SInt32 code, const char* text,
+                                           const unsigned char* countedFor) {
+    if (countedFor != nullptr) CLoginFailures::Failed(GetRemoteAddress(), countedFor, "tqrm"_p);
     KRMessageC(event, code, text);
     if (++itsFailedAuthentications < kMaxFailedAuthentications) return;
     KU_Goodbye("Too many failed log-ins.");
@@ -609,32 +610,32 @@ void CTarnConnection::AuthenticationFailed(CTarnEvent* event, SInt32 code, const
 }
 
 void CTarnConnection::DoTarnAuthenticate(CTarnEvent* event) {
-    if (CLoginFailures::ReadyTick(GetRemoteAddress()) != 0) {
-        // Not a guess: nothing about the credential is looked at.
-        memset(itsChallenge, 0, sizeof itsChallenge);
-        AuthenticationFailed(event, kTarnRespBadPassword, "Too many failed log-ins; try again later.", FALSE);
-        return;
-    }
     Str255 user, response, password;
     event->GetNthParam(1, user);
+    if (CLoginFailures::ReadyTick(GetRemoteAddress(), user) != 0) {
+        // Not a guess: nothing about the credential is looked at.
+        memset(itsChallenge, 0, sizeof itsChallenge);
+        AuthenticationFailed(event, kTarnRespBadPassword, "Too many failed log-ins; try again later.", nullptr);
+        return;
+    }
     event->GetNthParam(2, response);
     UString::RemoveWhiteSpace(response);
     if (!IsPermittedUser(user)) {
-        AuthenticationFailed(event, kTarnRespUnknownUser, "Invalid user.", TRUE);
+        AuthenticationFailed(event, kTarnRespUnknownUser, "Invalid user.", user);
         return;
     }
     password[0] = 0;
     if (!CStreamAccessList::GetPassword(user, password)) {
-        AuthenticationFailed(event, kTarnRespBadPassword, "The server is unable to locate the user's password.", TRUE);
+        AuthenticationFailed(event, kTarnRespBadPassword, "The server is unable to locate the user's password.", user);
         return;
     }
     Boolean valid = ValidChallengeResponse(response, user, password);
     memset(password, 0, sizeof password);
     if (!valid) {
-        AuthenticationFailed(event, kTarnRespBadPassword, "Invalid Password.", TRUE);
+        AuthenticationFailed(event, kTarnRespBadPassword, "Invalid Password.", user);
         return;
     }
-    CLoginFailures::Succeeded(GetRemoteAddress());
+    CLoginFailures::Succeeded(GetRemoteAddress(), user);
     KROkayWithVersion(event);
     TarnAuthLevel was = itsAuthLevel;
     if (was == kTarnAuthLevelNone) {

@@ -39,10 +39,12 @@
 // set again at every log-in and log-out, never kept from an earlier user.
 //
 // Failed authentications (an unknown user, a wrong response) go to the
-// shared record of failed log-ins (CLoginFailures), a right one clears the
-// address's failures. While the client's address waits there, a client
-// not yet logged in reads nothing; an authenticate that comes anyway (one
-// sent behind another in the same block, or a super-user log-in) is
+// shared record of failed log-ins (CLoginFailures) for the user they
+// name, a right one trusts the user from the address. While the client's
+// address waits there (unless a user logged in rightly from it), a client
+// not yet logged in reads nothing; an authenticate whose user waits there
+// (one that came anyway: sent behind another in the same block, from an
+// address a user logged in rightly from, or a super-user log-in) is
 // refused unread with 305 "Too many failed log-ins; try again later.". The
 // third failed authentication of a connection ends it with the goodbye
 // "Too many failed log-ins.".
@@ -260,7 +262,9 @@ private:
     void UserAccess(const unsigned char* user, CStreamAccessList* list, Boolean* permitted, Boolean* readWrite);
     // A failed authenticate, answered with the code and text; counted for
     // the address unless it was refused unread.
-    void AuthenticationFailed(CTarnEvent* event, SInt32 code, const char* text, Boolean counted);
+    // countedFor: the user the failure is counted for, or NULL when none
+    // was looked at.
+    void AuthenticationFailed(CTarnEvent* event, SInt32 code, const char* text, const unsigned char* countedFor);
     // Ends a connection whose peer broke a bound.
     void Cut(const char* reason);
     void CheckPendingOutput();

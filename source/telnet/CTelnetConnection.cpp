@@ -146,7 +146,9 @@ void CTelnetConnection::SetSavedUserName(const unsigned char* name) {
 }
 
 UInt32 CTelnetConnection::GetInputReadyTick() {
-    return itsLoggedIn ? 0 : CLoginFailures::ReadyTick(GetRemoteAddress());
+    if (itsLoggedIn) return 0;
+    // The password line waits for its name; the name line for the address.
+    return CLoginFailures::ReadyTick(GetRemoteAddress(), itsSavedUserName[0] != 0 ? itsSavedUserName : nullptr);
 }
 
 void CTelnetConnection::WriteLoginPrompt() {
@@ -190,11 +192,11 @@ void CTelnetConnection::ReceivedLoginLine(const char* line) {
     Boolean ok = Authenticate(itsSavedUserName, password);
     memset(password, 0, sizeof password);
     if (ok) {
-        CLoginFailures::Succeeded(GetRemoteAddress());
+        CLoginFailures::Succeeded(GetRemoteAddress(), itsSavedUserName);
         SetLoggedIn(TRUE);
         return;
     }
-    CLoginFailures::Failed(GetRemoteAddress(), "tlnt"_p);
+    CLoginFailures::Failed(GetRemoteAddress(), itsSavedUserName, "tlnt"_p);
     WriteStr("Login incorrect.\r\n\r\n"_p);
     itsSavedUserName[0] = 0;
     itsFailedLogins++;

@@ -12,10 +12,11 @@
 // CTelnetServer). The third wrong log-in closes the connection too. Before
 // the password is looked at, the server must have a session's place for
 // the name (CTelnetServer::TakeSession). Each wrong or right password
-// goes to the shared record of failed log-ins (CLoginFailures); while the
-// client's address waits there, a connection that is not logged in reads
-// no line (neither name nor password), however many connections the
-// client opens.
+// goes to the shared record of failed log-ins (CLoginFailures), for the
+// name given; while the client's address waits there (unless a user
+// logged in rightly from it), a connection that is not logged in reads no
+// name line, and while the name waits there from the address, no password
+// line, however many connections the client opens.
 //
 // Logged in, the connection runs commands (see CTelnetServer) and may keep
 // one update going: a timed one that writes a report again every interval

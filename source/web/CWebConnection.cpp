@@ -190,7 +190,7 @@ void CWebConnection::HeaderEnded() {
         case CHTTPRequest::kGet:
         case CHTTPRequest::kPost:
         case CHTTPRequest::kHead:
-            if (LooksAtCredentials() && (itsAnswerTick = CLoginFailures::ReadyTick(GetRemoteAddress())) != 0) {
+            if (LooksAtCredentials() && (itsAnswerTick = CLoginFailures::ReadyTick(GetRemoteAddress(), itsRequest.itsUserName)) != 0) {
                 // The address waits after failed log-ins: the answer, and
                 // with it the look at the credentials, waits in Poll, which
                 // may take longer than the idle time-out allows.
@@ -257,9 +257,9 @@ void CWebConnection::CheckCredentials() {
     if (!LooksAtCredentials()) return;
     itsPasswordValid = CStreamAccessList::IsValidPassword(itsRequest.itsUserName, itsRequest.itsPassword);
     if (itsPasswordValid)
-        CLoginFailures::Succeeded(GetRemoteAddress());
+        CLoginFailures::Succeeded(GetRemoteAddress(), itsRequest.itsUserName);
     else
-        itsCredentialsFailed = CLoginFailures::Failed(GetRemoteAddress(), "http"_p);
+        itsCredentialsFailed = CLoginFailures::Failed(GetRemoteAddress(), itsRequest.itsUserName, "http"_p);
 }
 
 void CWebConnection::UpdateAuthLevel(const unsigned char* argument) {
@@ -350,7 +350,7 @@ void CWebConnection::Poll() {
     CStreamConnection::Poll();
     if (itsAnswerTick == 0 || GetStreamState() != kStreamConnected) return;
     // Another client of the address may have failed meanwhile.
-    UInt32 ready = CLoginFailures::ReadyTick(GetRemoteAddress());
+    UInt32 ready = CLoginFailures::ReadyTick(GetRemoteAddress(), itsRequest.itsUserName);
     if (ready != 0) {
         itsAnswerTick = ready;
         return;

@@ -29,16 +29,16 @@
 //
 // The Basic credentials of a GET, POST or HEAD are looked at once, whatever
 // the page (unless the password is empty, which is never right), and that
-// look goes to the shared record of failed log-ins
-// (CLoginFailures): a wrong one counted there gets no event line of its
-// own, a right one clears the address. Every level worked out for the
+// look goes to the shared record of failed log-ins (CLoginFailures): a
+// wrong one counted there gets no event line of its own, a right one
+// trusts its user from the address. Every level worked out for the
 // request, its own and those of the other paths a page asks about
 // (MayRead: the maps a guest index lists, the files it includes), uses
 // that one result, so no page tells a right password from a wrong one
-// without the look being counted. While the address waits there, a
-// request with credentials is answered, and its credentials looked at,
-// only once the wait is over; the connection waits that long, however
-// long its idle time-out.
+// without the look being counted. While the user waits there from the
+// address, a request with credentials is answered, and its credentials
+// looked at, only once the wait is over; the connection waits that long,
+// however long its idle time-out.
 #pragma once
 
 #include "CHTTPRequest.h"

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <set>
 #include <string>
@@ -1848,8 +1849,8 @@ protected:
     // The daemon as scripts/run starts it (its three servers and the local
     // administrator), in the test's own namespace; the remote-access and
     // telnet lists let every address of `rule` in (127.0.0.*, as a site
-    // that serves a subnet would), and the web list those of `webRule`
-    // when one is given.
+    // that serves a subnet would, unless given), and the web list those
+    // of `webRule` when one is given.
     std::unique_ptr<Daemon> StartAsRun(const char* webRule = nullptr, const char* rule = "127.0.0.*") {
         if (!EnterOwnNamespace()) return nullptr;
         if (tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), std::to_string(kWebPort), std::to_string(kTarnPort),
@@ -1891,17 +1892,49 @@ protected:
         if (at == std::string::npos) return "";
         return out.substr(at + added.size(), out.find(',', at) - at - added.size());
     }
-    // guess_crowd.py against the web server, guessing the password of
-    // "reader"; its report.
-    static std::vector<std::string> Guesser(const std::string& path, const std::string& first, int count,
-                                            int concurrency, int seconds) {
-        return {"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/daemon/data/guess_crowd.py",
-                std::to_string(kWebPort), path, "reader", first, std::to_string(count), std::to_string(concurrency),
-                "3", std::to_string(seconds)};
+    // Adds the user to a built-in group, beside its members, as the local
+    // administrator does over the settings editor; whether it went in.
+    static bool AddToGroup(const std::string& user, const std::string& group) {
+        const std::string port = std::to_string(kTarnPort), login = "send:<KC_login id='1' user=''/>";
+        std::string out = RunPeer({"/usr/bin/python3", Tarn(), port, login, "recv:1",
+                                   "send:<KC_openserversettings id='2'/>", "recv:1",
+                                   "send:<KC_getproperty id='3' name='usersgroups'/>", "recv:1", "send:<KC_quit/>",
+                                   "rest"});
+        std::smatch m;
+        // The client shows the group as "[group id=ID name=NAME|MEMBERS]",
+        // a line break in the members as "\n".
+        if (!std::regex_search(out, m, std::regex("\\[group id=([a-z0-9]+) name=" + group + "\\|([^\\]]*)\\]"))) {
+            ADD_FAILURE() << out;
+            return false;
+        }
+        const std::string members = std::regex_replace(m[2].str(), std::regex("\\\\n"), "\n");
+        out = RunPeer({"/usr/bin/python3", Tarn(), port, login, "recv:1", "send:<KC_openserversettings id='2'/>",
+                       "recv:1",
+                       "send:<KC_setproperty id='3' name='usersgroups'><usersgroups><group id='" + m[1].str() +
+                           "' name='" + group + "'>" + members + user + "\n</group></usersgroups></KC_setproperty>",
+                       "recv:1", "send:<KC_quit/>", "rest"});
+        EXPECT_TRUE(Has(out, "KR id=3 response=200|")) << out;
+        return Has(out, "KR id=3 response=200|");
     }
-    static size_t Answered(const std::string& report) {
-        size_t at = report.find(" answered ");
-        return at == std::string::npos ? 0 : size_t(std::stoul(report.substr(at + 10)));
+    // guess_crowd.py against the web server, guessing the password of
+    // `user` ("reader" unless given) from addresses `stride` apart, and
+    // logging in rightly with `own` between the guesses when given; its
+    // report.
+    static std::vector<std::string> Guesser(const std::string& path, const std::string& first, int count,
+                                            int concurrency, int seconds, const std::string& user = "reader",
+                                            int stride = 1, const std::string& own = "") {
+        std::vector<std::string> argv = {"/usr/bin/python3",
+                                         std::string(TQ_SOURCE_DIR) + "/tests/daemon/data/guess_crowd.py",
+                                         std::to_string(kWebPort), path, user, first, std::to_string(count),
+                                         std::to_string(concurrency), "3", std::to_string(seconds),
+                                         std::to_string(stride)};
+        if (!own.empty()) argv.push_back(own);
+        return argv;
+    }
+    // A count the report gives after `label`.
+    static size_t Answered(const std::string& report, const std::string& label = " answered ") {
+        size_t at = report.find(label);
+        return at == std::string::npos ? 0 : size_t(std::stoul(report.substr(at + label.size())));
     }
     // The local administrator's telnet log-in from 127.0.0.1 (by address):
     // whether it reached the prompt.
@@ -2105,8 +2138,8 @@ TEST_F(DaemonPlaces, TenSessionsOfOneReadOnlyUserLeaveTheAdministratorAbleToLogI
 
 // A guesser with thousands of addresses (every one of 127.1.0.1 on, 6,000
 // in turn, a hundred connections at a time) guessing a user's web password
-// for 20 s: all addresses together have twenty failures a minute, so it
-// gets a few dozen answers in all, and the event log a handful of lines.
+// for 20 s: its /16 has fifteen failures a minute, so it gets a few dozen
+// answers in all, and the event log a handful of lines.
 // A user who logged in correctly from 127.0.0.1 before is served at once
 // all along. Each address used to have three free guesses, and 3,156 wrong
 // passwords a second were answered.
@@ -2130,9 +2163,9 @@ TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAU
     }
     const std::string report = guesser.Output();
     EXPECT_GE(served, 10) << report;
-    // The budget and its refills in 20 s, and no more.
-    const size_t budget = CLoginFailures::kBudgetFailures + 20 * 60 / CLoginFailures::kBudgetRefillTicks + 2;
-    EXPECT_GE(Answered(report), size_t(CLoginFailures::kBudgetFailures)) << report;
+    // The /16's budget and its refills in 20 s, and no more.
+    const size_t budget = CLoginFailures::kNet16Budget + 20 * CLoginFailures::kNet16Budget / 60 + 2;
+    EXPECT_GE(Answered(report), size_t(CLoginFailures::kNet16Budget)) << report;
     EXPECT_LE(Answered(report), budget) << report;
     const std::string events = EventLogText(Settings());
     // The lines of at most two minutes: a few of their own and a sum each.
@@ -2140,6 +2173,121 @@ TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAU
     console.reset();
     Stop(*d);
     EXPECT_TRUE(Has(EventLogText(Settings()), " addresses")) << EventLogText(Settings());
+}
+
+// An ordinary user who logs in rightly as himself between guesses at the
+// administrator's password, from a hundred addresses of as many /16s, 16
+// connections at a time, for 20 s: his log-ins pass him alone, so his
+// guesses wait for the overall budget like anyone's and a few dozen are
+// answered (the budget and its refills). Each success used to clear its
+// address and let it by the budget: 1,323 guesses were answered in 40 s.
+TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswered) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    ASSERT_FALSE(AddUser("reader", "rpw").empty());
+    // He has logged in from each of his addresses before.
+    const std::string loggedIn = RunPeer(
+        {"/bin/sh", "-c",
+         "seq 10 109 | xargs -P 10 -I@ curl -s -o /dev/null -w '%{http_code} ' --max-time 20 --interface 127.@.0.1 "
+         "-u reader:rpw 'http://127.0.0.1:" + std::to_string(kWebPort) + "/~guest/!index.html'"});
+    ASSERT_EQ(CountText(loggedIn, "200 "), 100u) << loggedIn;
+    constexpr int kSeconds = 20;
+    const std::string report = RunPeer(
+        Guesser("/~guest/!index.html", "127.10.0.1", 100, 16, kSeconds, "Admin", 0x10000, "reader:rpw"));
+    RecordProperty("guesses answered", int(Answered(report)));
+    // He did log in, again and again.
+    EXPECT_GE(Answered(report, "own "), 20u) << report;
+    const size_t budget = CLoginFailures::kBudgetFailures + kSeconds * 60 / CLoginFailures::kBudgetRefillTicks + 2;
+    EXPECT_LE(Answered(report), budget) << report;
+    console.reset();
+    Stop(*d);
+}
+
+// A rotating-address attack from one /16 (6,000 addresses of 127.1/16, 16
+// connections at a time, guessing on the web) spends that block's budget:
+// a user who never logged in before, each time from a new address of
+// another /16 (127.9/16), is served at once on the web, by remote access
+// and by telnet, and the attackers get no more than their block's budget.
+// The first-time user used to wait behind the attack for the overall
+// budget: 48 s on the web, most remote log-ins ran out of time.
+TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotatingAttack) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    ASSERT_FALSE(AddUser("ops", "opw").empty());
+    ASSERT_TRUE(AddToGroup("ops", "Administrators"));
+    constexpr int kSeconds = 35;
+    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kSeconds));
+    // The attack has spent its block's budget.
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") < size_t(CLoginFailures::kLinesPerMinute) &&
+         std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(guesser.Running()) << guesser.Output();
+
+    // Twenty first-time log-ins on each server, the three servers side by
+    // side: one counts when it is served within 5 s while the attack still
+    // goes on.
+    const std::string port = std::to_string(kTarnPort), telnetPort = std::to_string(kTelnetPort);
+    std::atomic<bool> attacking{true};
+    std::atomic<int> finished{0};
+    auto served = [&](int net, const std::function<bool(const std::string&)>& logIn) {
+        int n = 0;
+        for (int i = 1; i <= 20; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            const bool in = logIn("127.9." + std::to_string(net) + "." + std::to_string(i));
+            if (in && std::chrono::steady_clock::now() - start < 5s && attacking) n++;
+        }
+        finished++;
+        return n;
+    };
+    std::atomic<int> web{0}, remote{0}, telnet{0};
+    std::vector<std::thread> users;
+    users.emplace_back([&] {
+        web = served(0, [&](const std::string& source) {
+            return tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --interface " + source +
+                                      " -u ops:opw 'http://127.0.0.1:" + std::to_string(kWebPort) +
+                                      "/~guest/!index.html'") == "200";
+        });
+    });
+    users.emplace_back([&] {
+        remote = served(1, [&](const std::string& source) {
+            return Has(RunPeer({"/usr/bin/python3", Tarn(), "--source", source, port, "login:1:ops:opw",
+                                "send:<KC_quit/>", "rest"}),
+                       "KR id=1 response=200|");
+        });
+    });
+    users.emplace_back([&] {
+        telnet = served(2, [&](const std::string& source) {
+            return !Has(RunPeer({"/usr/bin/python3", Telnet(), "--bind", source, telnetPort, "expect:Name: ",
+                                 "send:ops", "expect:Password: ", "send:opw", "expect:> ", "send:quit", "eof"}),
+                        "FAILED");
+        });
+    });
+    // The deadline only bounds the wait: each log-in gives up after 20 s.
+    for (auto end = std::chrono::steady_clock::now() + 20 * 25s; finished < 3 && std::chrono::steady_clock::now() < end;) {
+        attacking = attacking && guesser.Running();
+        std::this_thread::sleep_for(50ms);
+    }
+    for (auto& user : users) user.join();
+    RecordProperty("web", web);
+    RecordProperty("remote", remote);
+    RecordProperty("telnet", telnet);
+    EXPECT_GE(web, 18);
+    EXPECT_GE(remote, 18);
+    EXPECT_GE(telnet, 18);
+    // The attack went on all along.
+    EXPECT_TRUE(attacking);
+    for (auto end = std::chrono::steady_clock::now() + 60s; guesser.Running() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(200ms);
+    const std::string report = guesser.Output();
+    RecordProperty("attackers answered", int(Answered(report)));
+    // The /16's budget and its refills, and no more.
+    EXPECT_LE(Answered(report), size_t(CLoginFailures::kNet16Budget + kSeconds * CLoginFailures::kNet16Budget / 60 + 2))
+        << report;
+    console.reset();
+    Stop(*d);
 }
 
 // One address guessing at the guest index, twenty connections at a time

@@ -22,7 +22,9 @@
 //   wait the failures so far call for (none for the first three, then 1 s
 //   doubling to 60 s), the failures counted by the target from the
 //   answers "Invalid Password.", "Invalid user." and the password that
-//   cannot be found;
+//   cannot be found, a right log-in clearing none of them; while a user is
+//   trusted from the address after a right log-in (as the record says), a
+//   piece is not timed: that user's credentials are looked at at once;
 // - output that is not ASCII text (no control byte XML refuses), or that
 //   does not read back as whole messages: strictly parsed, every top-level
 //   element a reply (KR with a numeric id and response) or a KU_goodbye,
@@ -207,6 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (ready != 0 && static_cast<SInt32>(XTickCount() - ready) < 0) tqfuzz::LoginClock::MoveTo(ready);
             TarnAuthLevel level = c->GetAuthLevel();
             size_t before = Output(c).size();
+            // The pass of a right log-in: that user's credentials go at once.
+            const Boolean passed = gLoginFailures->HasTrustedUser(c->GetRemoteAddress());
             c->NotifyReceivedData(part.data(), SInt16(part.size()));
             if (c->GetAuthLevel() > level) {
                 if (!right) tqfuzz::Finding("a log-in without the right secret");
@@ -221,10 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (c->GetAuthLevel() > level) {
                 // A success among failures: their order is not known here,
                 // only that the first credential of the piece came at its
-                // time.
-                if (tqfuzz::LoginClock::TooSoon(failures, lastFailure))
+                // time; the success clears none of them.
+                if (!passed && tqfuzz::LoginClock::TooSoon(failures, lastFailure))
                     tqfuzz::Finding("a credential looked at before the wait was over");
-                failures = gLoginFailures->GetFailures(0);
+                failures += failed;
                 lastFailure = XTickCount();
                 continue;
             }
@@ -232,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // is looked at only while the failures before it call for no
             // wait.
             for (SInt32 i = 0; i < failed; i++) {
-                if (failures >= 3 && (i > 0 || tqfuzz::LoginClock::TooSoon(failures, lastFailure)))
+                if (!passed && failures >= 3 && (i > 0 || tqfuzz::LoginClock::TooSoon(failures, lastFailure)))
                     tqfuzz::Finding("a credential looked at before the wait was over");
                 failures++;
                 lastFailure = XTickCount();

@@ -17,7 +17,9 @@
 // - a password looked at sooner after the failure before it than the wait
 //   the failures so far call for (none for the first three, then 1 s
 //   doubling to 60 s), the failures counted by the target itself from the
-//   "Login incorrect." answers;
+//   "Login incorrect." answers, a right log-in clearing none of them; only
+//   ann's own password, once ann logged in and until ann's next failure,
+//   is looked at at once;
 // - a control byte in what a logged-in client is answered (other than CR
 //   and LF): client words said back must reach its terminal only as plain
 //   text.
@@ -106,6 +108,8 @@ void GuessingClients(const std::string& input) {
     FuzzConnection* clients[2] = {NewClient(), NewClient()};
     SInt32 which = 0, failures = 0;
     UInt32 lastFailure = 0;
+    // ann logged in rightly, and no failure for the name since.
+    Boolean annPassed = FALSE;
     size_t at = 0;
     char end = '\n';
     while (at <= input.size()) {
@@ -127,13 +131,16 @@ void GuessingClients(const std::string& input) {
              CTelnetServer::StripTelnetCommands(line.c_str()).substr(0, 255) != "pw"))
             tqfuzz::Finding("a log-in without the right secret");
         Boolean failed = password && Output(c).find("Login incorrect.", before) != std::string::npos;
-        if ((failed || c->IsLoggedIn() != wasIn) && tqfuzz::LoginClock::TooSoon(failures, lastFailure))
+        const Boolean ann = UString::EqualsCaseInsens(name, "ann"_p);
+        if ((failed || c->IsLoggedIn() != wasIn) && !(ann && annPassed) &&
+            tqfuzz::LoginClock::TooSoon(failures, lastFailure))
             tqfuzz::Finding("a password looked at before the wait was over");
         if (failed) {
             failures++;
             lastFailure = XTickCount();
+            if (ann) annPassed = FALSE;
         } else if (c->IsLoggedIn() != wasIn) {
-            failures = 0;
+            annPassed = TRUE;
         }
         if (end == '\0') which = 1 - which;
     }

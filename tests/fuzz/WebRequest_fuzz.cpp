@@ -215,7 +215,7 @@ Answered Answer(const std::string& request, size_t piece) {
     CLoginFailures::MakeGlobal();
     auto* c = New<tqfuzz::FuzzWebConnection>(&tqfuzz::FuzzWebConnection::IStreamConnection, gServer);
     const UInt32 address = c->GetRemoteAddress();
-    gLoginFailures->NoteFailure(address, "http"_p);
+    gLoginFailures->NoteFailure(address, "x"_p, "http"_p);
     c->MarkConnected();
     for (size_t at = 0; at < request.size() && c->GetStreamState() == kStreamConnected; at += piece) {
         std::string part = request.substr(at, piece);
@@ -233,7 +233,7 @@ Answered Answer(const std::string& request, size_t piece) {
     a.admin = users->FindUserID(user) == users->FindUserID("ann"_p) &&
               c->GetAuthLevel() == CWebConnection::kAuthUserReadWrite;
     c->Dispose();
-    a.counted = gLoginFailures->GetFailures(address) != 1;
+    a.counted = gLoginFailures->GetFailures(address) != 1 || gLoginFailures->IsTrusted(address, user);
     CLoginFailures::DisposeGlobal();
     return a;
 }

@@ -229,7 +229,7 @@ TEST(CTarnServerPeer, AGuessingAddressWaitsAndEachConnectionEndsAtItsThirdFailur
     lines = Lines(third.Output());
     ASSERT_EQ(lines.size(), 3u) << third.Output();
     EXPECT_EQ(lines[1], "KR id=7 response=200|" + Version());
-    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 5);
     EXPECT_TRUE(TarnWorld::Logged("tqrm|1 failed log-in from 127.0.0.1"));
 }
 

@@ -66,16 +66,17 @@ TEST_F(TelnetLogInTest, TheThirdFailedLogInClosesTheConnectionAndEachAnswerIsRec
         bool loggedIn;
         SInt16 failed;
         bool closed;
-        // What the record holds for the address afterwards.
+        // What the record holds for the address afterwards (a right
+        // log-in forgets no failure).
         SInt32 recorded;
     };
     const Row rows[] = {
         {"right at once", {"ann:pw"}, true, 0, false, 0},
-        {"one wrong, then right", {"ann:x", "ann:pw"}, true, 1, false, 0},
-        {"two wrong, then right", {"ann:x", "ANN:y", "ann:pw"}, true, 2, false, 0},
+        {"one wrong, then right", {"ann:x", "ann:pw"}, true, 1, false, 1},
+        {"two wrong, then right", {"ann:x", "ANN:y", "ann:pw"}, true, 2, false, 2},
         {"three wrong", {"ann:x", "ann:y", "ann:z"}, false, 3, true, 3},
         {"no administrator, an unknown user, a wrong password", {"bob:pw", "nobody:pw", "ann:PW"}, false, 3, true, 3},
-        {"no administrator twice, then an administrator", {"bob:pw", "bob:pw", "ann:pw"}, true, 2, false, 0},
+        {"no administrator twice, then an administrator", {"bob:pw", "bob:pw", "ann:pw"}, true, 2, false, 2},
     };
     const UInt32 loopback = 0x7F000001;
     for (const Row& row : rows) {
@@ -110,6 +111,7 @@ TEST_F(TelnetLogInTest, TheThirdFailedLogInClosesTheConnectionAndEachAnswerIsRec
         EXPECT_EQ(c->GetFailedLogins(), row.failed);
         EXPECT_EQ(c->GetStreamState() != kStreamConnected, row.closed);
         EXPECT_EQ(gLoginFailures->GetFailures(loopback), row.recorded);
+        EXPECT_EQ(bool(gLoginFailures->IsTrusted(loopback, "Ann"_p)), row.loggedIn);
         c->Close();
         itsServer->RemoveDisconnected();
     }

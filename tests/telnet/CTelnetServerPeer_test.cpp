@@ -438,7 +438,7 @@ TEST_F(TelnetPeerTest, AGuessingAddressWaitsOnEveryConnectionLongerAfterEachFail
     itsTicks.Set(now + 60 + 120);
     ASSERT_TRUE(pollUntil([&] { return second.Read() && Has(second.itsReceived, "> "); })) << Shown(second.itsReceived);
     EXPECT_TRUE(Has(second.itsReceived, "Welcome")) << Shown(second.itsReceived);
-    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 4);
 
     size_t lines = 0;
     for (const std::string& line : webtest::EventLines()) lines += Has(line, "failed log-in") ? 1 : 0;

@@ -435,7 +435,8 @@ TEST_F(WebPluginsTest, EveryPageCountsTheCredentialsItIsSentAndTheGuestIndexUses
         std::string reply = Get(path, Basic("bob:wrong"));
         EXPECT_TRUE(Has(reply, "HTTP/1.1 ")) << reply;
         EXPECT_EQ(gLoginFailures->GetFailures(loopback), 1);
-        gLoginFailures->NoteSuccess(loopback);
+        CLoginFailures::DisposeGlobal();
+        CLoginFailures::MakeGlobal();
     }
 
     auto listed = [&](const std::string& reply) {
@@ -449,19 +450,23 @@ TEST_F(WebPluginsTest, EveryPageCountsTheCredentialsItIsSentAndTheGuestIndexUses
     EXPECT_EQ(listed(Get("/~guest/!index.html", Basic("bob:b"))), "");
     EXPECT_EQ(gLoginFailures->GetFailures(loopback), 2);
     EXPECT_EQ(listed(Get("/~guest/!index.html", Basic("bob:pw"))), "Lab");
-    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+    // A right password forgets no failure; it passes bob from the address.
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 2);
+    EXPECT_TRUE(gLoginFailures->IsTrusted(loopback, "bob"_p));
 
-    for (const char* guess : {"bob:a", "bob:b", "bob:c"}) Get("/~guest/!index.html", Basic(guess));
-    ASSERT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 60u);
+    // The third failure makes the address wait.
+    Get("/~guest/!index.html", Basic("bob:c"));
+    const UInt32 wait = CLoginFailures::DelayAfter(3);
+    ASSERT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), wait);
     const int fd = Send("/~guest/!index.html", Basic("bob:pw"));
     EXPECT_EQ(Collect(fd, std::chrono::milliseconds(300)), "");
     // A request without credentials has nothing to wait for.
     EXPECT_TRUE(Has(Get("/~guest/!index.html"), "HTTP/1.1 200 OK"));
-    itsTicks.Set(XTickCount() - itsTicks.At(0) + 60);
+    itsTicks.Set(XTickCount() - itsTicks.At(0) + wait);
     const std::string late = Collect(fd, std::chrono::seconds(20));
     close(fd);
     EXPECT_EQ(listed(late), "Lab") << late;
-    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 3);
 }
 
 TEST_F(WebPluginsTest, IncludesKeepTheConnectionsLevelAndStopAtDepthEight) {

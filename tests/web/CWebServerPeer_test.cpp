@@ -122,7 +122,7 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
 // A guesser on the web pages: once the address has failed three times, a
 // request with credentials is answered, and its credentials looked at,
 // only when the address's wait is over, however long the connection's
-// idle time-out; the right password then clears the address. Requests
+// idle time-out; the right password then passes its user from there. Requests
 // without credentials do not wait. A wrong password is counted for the
 // summary line instead of a line of its own.
 TEST(CWebServerPeer, CredentialsFromAGuessingAddressWaitForTheirAnswer) {
@@ -141,7 +141,7 @@ TEST(CWebServerPeer, CredentialsFromAGuessingAddressWaitForTheirAnswer) {
     EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 60u);
     EXPECT_EQ(StatusLine(w.Curl({w.URL("/~guest/index.html")})), "HTTP/1.1 200 OK");
     // Five more at the other servers: a wait longer than the idle time-out.
-    for (int i = 0; i < 5; i++) gLoginFailures->NoteFailure(loopback, "tlnt"_p);
+    for (int i = 0; i < 5; i++) gLoginFailures->NoteFailure(loopback, "ann"_p, "tlnt"_p);
     ASSERT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 1920u);
     ASSERT_GT(1920u, CWebConnection::kIdleTicks);
 
@@ -156,7 +156,8 @@ TEST(CWebServerPeer, CredentialsFromAGuessingAddressWaitForTheirAnswer) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (client.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
     EXPECT_EQ(StatusLine(client.Output()), "HTTP/1.1 200 OK") << client.Output();
-    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 8);
+    EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback, "ANN"_p), 0u);
     for (const std::string& line : webtest::EventLines()) EXPECT_FALSE(Holds(line, "Rejected Password")) << line;
     EXPECT_TRUE(WebWorld::Logged("http|1 failed log-in from 127.0.0.1"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) User Read-write -- GET /~admin/test.html"));

@@ -14,9 +14,10 @@ public:
     LoginFailuresMade(const LoginFailuresMade&) = delete;
     LoginFailuresMade& operator=(const LoginFailuresMade&) = delete;
 
-    // Ticks from now until the address may go on (0: it may now).
-    static UInt32 WaitOf(UInt32 address) {
-        UInt32 ready = gLoginFailures->GetReadyTick(address);
+    // Ticks from now until the address may go on with a credential for
+    // the user (NULL: not known yet; 0: it may now).
+    static UInt32 WaitOf(UInt32 address, const unsigned char* user = nullptr) {
+        UInt32 ready = gLoginFailures->GetReadyTick(address, user);
         return ready == 0 ? 0 : ready - XTickCount();
     }
 };
