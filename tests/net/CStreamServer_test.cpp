@@ -388,7 +388,7 @@ TEST(StreamServerCaps, ANewcomerTakesThePlaceOfTheOldestSilentClientAndKnownAddr
 
     // The kept place: a stranger cannot have it, an address that logged
     // in before can.
-    gLoginFailures->NoteSuccess(0x7F000601u);
+    gLoginFailures->NoteSuccess(0x7F000601u, "u"_p);
     EXPECT_TRUE(Offer(f, 6));
     EXPECT_EQ(f.server->CountClients(), 8);
     EXPECT_EQ(f.server->itsDisconnected, 1);
