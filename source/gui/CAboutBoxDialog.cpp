@@ -13,7 +13,6 @@
 #include "UHelpMarkup.h"
 #include "USystem7.h"
 #include "XDateTime.h"
-#include "XEvents.h"
 #include "TCLSystem.h"
 #include "XPlatform.h"
 

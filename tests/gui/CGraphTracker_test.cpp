@@ -10,7 +10,6 @@
 #include "CGraphTracker.h"
 
 #include <gtest/gtest.h>
-#include <QImage>
 
 #include <algorithm>
 #include <functional>
@@ -266,33 +265,36 @@ TEST_F(MapPaneMouse, TheStatusPopsUpFramedJustBelowThePress) {
     mouse.mouse = at;
     const UInt32 until = sTicks + 12;
     Rect shown = {0, 0, 0, 0};
-    QImage pixels;
+    qttest::ImageCopy pixels;
     mouse.onStep = [&](int) {
         if (sTicks < until) ++sTicks;
         for (XCanvasWindow* w : XCanvasWindow::AllWindows())
-            if (w->GetWindowClass() == kMenuPopupWindowClass && w->IsVisible() && pixels.isNull()) {
+            if (w->GetWindowClass() == kMenuPopupWindowClass && w->IsVisible() && pixels.Empty()) {
                 shown = w->GetScreenBounds();
-                pixels = static_cast<const QImage*>(w->GetImage())->copy();
+                pixels = qttest::CopyImage(w);
             }
-        if (!pixels.isNull() || sTicks > until + 200) mouse.Release();
+        if (!pixels.Empty() || sTicks > until + 200) mouse.Release();
         ++sTicks;
     };
     EventRecord press = {mouseDown, 0, XEventTicks(), at, 0};
     doc->GetWindow()->DispatchClick(&press);
     CGraphTracker::Get().SetShowsPopups(FALSE);
-    ASSERT_FALSE(pixels.isNull()) << "no status popped up";
+    ASSERT_FALSE(pixels.Empty()) << "no status popped up";
 
     EXPECT_EQ(shown.left, at.h - kMenuFrame);
     EXPECT_EQ(shown.top, at.v + 3 - kMenuFrame);
-    const int w = pixels.width(), h = pixels.height();
+    const int w = pixels.width, h = pixels.height;
     ASSERT_GT(w, 2 * kMenuFrame + kMenuShadow);
     ASSERT_GT(h, 2 * kMenuFrame + kMenuShadow);
-    const QRgb black = qRgb(0, 0, 0), grey = qRgb(0x80, 0x80, 0x80);
-    for (const QPoint& p : {QPoint(0, 0), QPoint(w - 1 - kMenuShadow, 0), QPoint(0, h - 1 - kMenuShadow),
-                            QPoint(w - 1 - kMenuShadow, h - 1 - kMenuShadow), QPoint(w / 2, 0)})
-        EXPECT_EQ(pixels.pixel(p) & 0xffffff, black & 0xffffff) << "the frame at " << p.x() << "," << p.y();
-    for (const QPoint& p : {QPoint(w - 1, h / 2), QPoint(w / 2, h - 1), QPoint(w - 1, h - 1)})
-        EXPECT_EQ(pixels.pixel(p) & 0xffffff, grey & 0xffffff) << "the shadow at " << p.x() << "," << p.y();
+    const UInt32 black = 0x000000, grey = 0x808080;
+    struct At {
+        int h, v;
+    };
+    for (const At& p : {At{0, 0}, At{w - 1 - kMenuShadow, 0}, At{0, h - 1 - kMenuShadow},
+                        At{w - 1 - kMenuShadow, h - 1 - kMenuShadow}, At{w / 2, 0}})
+        EXPECT_EQ(pixels.At(p.h, p.v), black) << "the frame at " << p.h << "," << p.v;
+    for (const At& p : {At{w - 1, h / 2}, At{w / 2, h - 1}, At{w - 1, h - 1}})
+        EXPECT_EQ(pixels.At(p.h, p.v), grey) << "the shadow at " << p.h << "," << p.v;
 }
 
 // In browse mode a press with the command key (Ctrl) on a device asks for

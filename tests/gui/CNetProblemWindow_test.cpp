@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -537,11 +537,11 @@ TEST_F(ProblemWindow, ARowPastThirtyTwoThousandSortsMovesAndIsDrawnAtTheEnd) {
     EXPECT_EQ(Cell(kDevices - 1, CNetProblem::kColumnAddress), "10.3.131.249");
     Rect shown;
     table->FrameToWindR(&rowFrame, &shown);
-    const QImage* image = static_cast<const QImage*>(ListCanvas()->GetImage());
+    const qttest::ImageCopy image = qttest::CopyImage(ListCanvas());
     int ink = 0;
-    const QRect inImage = QRect(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top) & image->rect();
-    for (int v = inImage.top(); v <= inImage.bottom(); ++v)
-        for (int h = inImage.left(); h <= inImage.right(); ++h) ink += qGray(image->pixel(h, v)) < 0x80;
+    for (int v = std::max(0, int(shown.top)); v < std::min(image.height, int(shown.bottom)); ++v)
+        for (int h = std::max(0, int(shown.left)); h < std::min(image.width, int(shown.right)); ++h)
+            ink += image.Gray(h, v) < 0x80;
     EXPECT_GT(ink, 20) << "the last row's address is drawn";
     EXPECT_EQ(XPlatform::gAssertionCount, assertions);
 }
@@ -560,18 +560,18 @@ TEST_F(ProblemWindow, AfterEachMoveTheWindowShowsWhatAWholeRedrawShows) {
     Front();
     table->DoCommand(11001);
     auto settled = [&] { return WaitFor([&] { return !ListCanvas()->IsUpdatePending(); }); };
-    auto image = [&] { return static_cast<const QImage*>(ListCanvas()->GetImage())->copy(); };
+    auto image = [&] { return qttest::CopyImage(ListCanvas()); };
     // The first line of the window where the two pictures differ; -1 for
     // none.
     auto staleLine = [&] {
         EXPECT_TRUE(settled());
-        const QImage shown = image();
+        const qttest::ImageCopy shown = image();
         table->Refresh();
         gNetProblemWindow->GetWindow()->Update();
-        const QImage whole = image();
-        for (int v = 0; v < shown.height(); ++v)
-            for (int h = 0; h < shown.width(); ++h)
-                if (shown.pixel(h, v) != whole.pixel(h, v)) return v;
+        const qttest::ImageCopy whole = image();
+        for (int v = 0; v < shown.height; ++v)
+            for (int h = 0; h < shown.width; ++h)
+                if (shown.At(h, v) != whole.At(h, v)) return v;
         return -1;
     };
     struct Step {

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -201,6 +202,19 @@ RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v) {
     QPoint at = ContentPoint(window, h, v);
     QColor c = widget->screen()->grabWindow(widget->winId(), at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
     return RGBColor{UInt16(c.red() * 257), UInt16(c.green() * 257), UInt16(c.blue() * 257)};
+}
+
+ImageCopy CopyImage(XCanvasWindow* window) {
+    ImageCopy copy;
+    const QImage* image = static_cast<const QImage*>(window->GetImage());
+    if (!image || image->isNull()) return copy;
+    const QImage rgb = image->convertToFormat(QImage::Format_RGB32);
+    copy.width = rgb.width();
+    copy.height = rgb.height();
+    copy.pixels.reserve(size_t(copy.width) * size_t(copy.height));
+    for (int v = 0; v < copy.height; ++v)
+        for (int h = 0; h < copy.width; ++h) copy.pixels.push_back(UInt32(rgb.pixel(h, v)) & 0xffffff);
+    return copy;
 }
 
 namespace {

@@ -88,6 +88,21 @@ Boolean IsExposed(XCanvasWindow* window);
 // The colour the screen shows at a point of the window's content: what
 // was last flushed there, not what the backing image holds since.
 RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v);
+// A copy of the window's backing image, for tests outside the window
+// layer: its size and its pixels as 0xRRGGBB, row by row.
+struct ImageCopy {
+    int width = 0, height = 0;
+    std::vector<UInt32> pixels;
+
+    bool Empty() const { return pixels.empty(); }
+    UInt32 At(int h, int v) const { return pixels[size_t(v) * size_t(width) + size_t(h)]; }
+    // Qt's grey of the pixel (0 to 255).
+    int Gray(int h, int v) const {
+        const UInt32 p = At(h, v);
+        return int((((p >> 16) & 0xff) * 11 + ((p >> 8) & 0xff) * 16 + (p & 0xff) * 5) / 32);
+    }
+};
+ImageCopy CopyImage(XCanvasWindow* window);
 // Answers the next alert of the framework's (its modal window in front)
 // once it shows, or once it has shown for afterMs: clicks the item of that
 // number (an alert's buttons are items 1 to 3 by place), found through
