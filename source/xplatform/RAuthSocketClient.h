@@ -36,8 +36,10 @@
 class RAuthSocketClient {
 public:
     enum { kBufferSize = 500 };
-    // How long a reply is waited for, in milliseconds.
-    enum { kReplyDeadline = 5000 };
+    // How long a reply is waited for, in milliseconds: a helper that has
+    // ended answers at once; one just started on a busy machine may take
+    // seconds.
+    enum { kReplyDeadline = 15000 };
     // What AuthorizeNow returns when the helper is not running.
     enum { kErrNotRunning = -2 };
 

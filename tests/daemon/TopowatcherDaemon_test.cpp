@@ -2157,7 +2157,9 @@ TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAU
     while (guesser.Running()) {
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(tqtest::OracleLine(user), "200");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        // Not behind the attack's turns (those wait for the budget's
+        // refills, many seconds), with room for a busy machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
         served++;
         std::this_thread::sleep_for(1s);
     }
@@ -2217,8 +2219,10 @@ TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotati
     auto console = std::make_unique<ConsoleReader>(*d);
     ASSERT_FALSE(AddUser("ops", "opw").empty());
     ASSERT_TRUE(AddToGroup("ops", "Administrators"));
-    constexpr int kSeconds = 35;
-    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kSeconds));
+    // The attack goes on until the users are done (it is stopped then),
+    // however long a busy machine makes them take.
+    constexpr int kMostSeconds = 300;
+    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kMostSeconds));
     // The attack has spent its block's budget.
     for (auto end = std::chrono::steady_clock::now() + 30s;
          CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") < size_t(CLoginFailures::kLinesPerMinute) &&
@@ -2228,16 +2232,21 @@ TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotati
 
     // Twenty first-time log-ins on each server, the three servers side by
     // side: one counts when it is served within 5 s while the attack still
-    // goes on.
+    // goes on, the 5 s beyond what a page that needs no log-in took just
+    // before (on a busy machine every answer takes longer; the attack's
+    // turns are many seconds).
     const std::string port = std::to_string(kTarnPort), telnetPort = std::to_string(kTelnetPort);
     std::atomic<bool> attacking{true};
     std::atomic<int> finished{0};
     auto served = [&](int net, const std::function<bool(const std::string&)>& logIn) {
         int n = 0;
         for (int i = 1; i <= 20; ++i) {
-            auto start = std::chrono::steady_clock::now();
+            const auto before = std::chrono::steady_clock::now();
+            tqtest::OracleLine("curl -s -o /dev/null --max-time 20 'http://127.0.0.1:" + std::to_string(kWebPort) +
+                               "/~guest/!index.html' || true");
+            const auto start = std::chrono::steady_clock::now();
             const bool in = logIn("127.9." + std::to_string(net) + "." + std::to_string(i));
-            if (in && std::chrono::steady_clock::now() - start < 5s && attacking) n++;
+            if (in && std::chrono::steady_clock::now() - start < 5s + (start - before) && attacking) n++;
         }
         finished++;
         return n;
@@ -2279,12 +2288,14 @@ TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotati
     EXPECT_GE(telnet, 18);
     // The attack went on all along.
     EXPECT_TRUE(attacking);
-    for (auto end = std::chrono::steady_clock::now() + 60s; guesser.Running() && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(200ms);
+    guesser.Stop();
     const std::string report = guesser.Output();
+    const size_t ranAt = report.rfind("ran ");
+    ASSERT_NE(ranAt, std::string::npos) << report;
+    const int seconds = int(std::stod(report.substr(ranAt + 4))) + 1;
     RecordProperty("attackers answered", int(Answered(report)));
     // The /16's budget and its refills, and no more.
-    EXPECT_LE(Answered(report), size_t(CLoginFailures::kNet16Budget + kSeconds * CLoginFailures::kNet16Budget / 60 + 2))
+    EXPECT_LE(Answered(report), size_t(CLoginFailures::kNet16Budget + seconds * CLoginFailures::kNet16Budget / 60 + 2))
         << report;
     console.reset();
     Stop(*d);

@@ -188,7 +188,9 @@ TEST_F(AuthClientTest, HelperThatNeverAnswersCostsTheDeadlineOnce) {
     EXPECT_LT(seconds(start), generous);
     EXPECT_FALSE(silent.IsReady());
     EXPECT_FALSE(silent.IsAuthorized());
-    EXPECT_NE(itsDebug.itsText.find("helper gave no answer within 5000 ms: stopped\r"), std::string::npos);
+    EXPECT_NE(itsDebug.itsText.find("helper gave no answer within " +
+                                    std::to_string(int(RAuthSocketClient::kReplyDeadline)) + " ms: stopped\r"),
+              std::string::npos);
 
     Script(R"({"init authsockd": {"reply": "okay"}})");
     XSocketUtils::SetAuthDaemonPathName(kFakeHelper);

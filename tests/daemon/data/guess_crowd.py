@@ -11,13 +11,16 @@ guess that follows it.
 
 Usage: guess_crowd.py PORT PATH USER FIRST COUNT CONCURRENCY HOLD SECONDS [STRIDE [OWN]]
 Prints "tried N answered M" (guesses only), then "own K" with OWN (its
-log-ins answered), and then, per status line seen, "STATUS: K".
+log-ins answered), and then, per status line seen, "STATUS: K", and
+last "ran S" (the seconds it guessed). SIGTERM ends the guessing early,
+with the same report.
 """
 import base64
 import collections
 import ipaddress
 import resource
 import selectors
+import signal
 import socket
 import sys
 import time
@@ -37,7 +40,16 @@ answered = 0
 opened = 0
 own_answered = 0
 statuses = collections.Counter()
-end = time.monotonic() + seconds
+started = time.monotonic()
+end = started + seconds
+
+
+def stop(signum, frame):
+    global end
+    end = 0.0
+
+
+signal.signal(signal.SIGTERM, stop)
 
 
 def open_one():
@@ -90,6 +102,7 @@ while time.monotonic() < end:
             close(key.fileobj, key.data)
             if now < end:
                 open_one()
+ran = time.monotonic() - started
 for key in list(selector.get_map().values()):
     close(key.fileobj, key.data)
 print("tried %d answered %d" % (tried, answered))
@@ -97,3 +110,4 @@ if own is not None:
     print("own %d" % own_answered)
 for status, n in sorted(statuses.items()):
     print("%s: %d" % (status, n))
+print("ran %.1f" % ran)

@@ -47,8 +47,9 @@ public:
     qttest::InspectorState WaitStarted(const std::string& window, int boundSeconds = 90);
     // Ctrl+Q to the window WaitStarted waited for, a save question answered
     // "Don't Save", then the program's exit: the exit status, or -1 when it
-    // did not end by itself within the bound (it is killed).
-    int Quit(int boundSeconds = 60);
+    // did not end by itself within the bound (it is killed; a big map may
+    // take a busy machine minutes to close).
+    int Quit(int boundSeconds = 300);
 
 private:
     qttest::XvfbServer& itsServer;
