@@ -69,19 +69,33 @@ qttest::InspectorState ProgramRun::WaitStarted(const std::string& window, int bo
 
 int ProgramRun::Quit(int boundSeconds) {
     if (itsPid <= 0) return -1;
-    const std::string window = itsServer.FindWindow(itsWindow, 10);
     // Bounded: without a window manager the focus may never be confirmed.
-    if (!window.empty()) itsServer.Run({"timeout", "10", "xdotool", "windowfocus", "--sync", window});
-    itsServer.Key("ctrl+q");
+    auto askToQuit = [&] {
+        const std::string window = itsServer.FindWindow(itsWindow, 10);
+        if (!window.empty()) itsServer.Run({"timeout", "10", "xdotool", "windowfocus", "--sync", window});
+        itsServer.Key("ctrl+q");
+    };
+    askToQuit();
     // A map may have changed since it was opened or saved without the
     // test's doing (a reverse look-up that finds no name clears the stored
     // name of a device), so the quit may ask to save it: "Don't Save".
+    // On a busy machine the key can reach a window before the program
+    // takes keys there: while the program neither ends nor asks, it is
+    // asked again now and then.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    auto askedAt = std::chrono::steady_clock::now();
     int status = 0;
     bool ended = false, answered = false;
     while (!ended && std::chrono::steady_clock::now() < end) {
         ended = waitpid(itsPid, &status, WNOHANG) == itsPid;
         if (ended) break;
+        if (!answered && std::chrono::steady_clock::now() - askedAt > std::chrono::seconds(30)) {
+            const qttest::InspectorState state = qttest::ReadInspector(itsInspector);
+            if (state.FindWindow(itsWindow) != nullptr) {
+                askToQuit();
+                askedAt = std::chrono::steady_clock::now();
+            }
+        }
         if (!answered) {
             const qttest::InspectorState state = qttest::ReadInspector(itsInspector);
             for (const qttest::InspectorWindow& w : state.windows) {
