@@ -45,19 +45,9 @@ Boolean CMapSettingsDialog::TalkToUser(CTQDoc* doc) {
     // font.
     CPane* frame = Item(kImageFileItem);
     XAssertText(frame, "(text) && INSTANCEOF(text, CPathNameText)");
-    LongRect interior;
-    frame->GetInterior(&interior);
-    auto* path = New<CPathNameText>([&](CPathNameText* t) {
-        t->IPathNameText(frame, this, SInt16(interior.right - interior.left - 4),
-                         SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic);
-    });
-    path->SetFontNumber(kMapPictureFont);
-    path->SetFontSize(kMapPictureSize);
-    frame->SetID(0);
-    path->SetID(kImageFileItem);
     // The field takes clicks through its frame (UpdateBackgroundButton
     // makes them choose the picture).
-    frame->SetWantsClicks(TRUE);
+    CPathNameText::MakeInFrame(frame, this, kMapPictureFont, kMapPictureSize);
 
     itsUsesColors = doc->IsUsingColorDefinitions();
     CColorDefinitions* own = doc->GetPrivateColorDefinitions();

@@ -504,18 +504,7 @@ CPathNameText* CNotifySettingsDialog::AppPathField() {
     CPane* item = Item(kAppItem);
     if (auto* path = dynamic_cast<CPathNameText*>(item)) return path;
     XAssertText(item, "(text) && INSTANCEOF(text, CPathNameText)");
-    LongRect interior;
-    item->GetInterior(&interior);
-    auto* path = New<CPathNameText>([&](CPathNameText* t) {
-        t->IPathNameText(item, this, SInt16(interior.right - interior.left - 4),
-                         SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic);
-    });
-    path->SetFontNumber(kNotifyTextFont);
-    path->SetFontSize(kNotifyTextSize);
-    // The frame passes its clicks on to the field.
-    item->SetWantsClicks(TRUE);
-    item->SetID(0);
-    path->SetID(kAppItem);
+    CPathNameText* path = CPathNameText::MakeInFrame(item, this, kNotifyTextFont, kNotifyTextSize);
     SetItemFileChooseFile(kAppItem, "Choose the application to notify:"_p);
     return path;
 }

@@ -14,6 +14,22 @@
 #include "XDrag.h"
 #include "XPointRect.h"
 
+CPathNameText* CPathNameText::MakeInFrame(CPane* frame, CBureaucrat* supervisor, SInt16 fontNumber,
+                                          SInt16 fontSize) {
+    LongRect interior;
+    frame->GetInterior(&interior);
+    auto* path = New<CPathNameText>([&](CPathNameText* t) {
+        t->IPathNameText(frame, supervisor, SInt16(interior.right - interior.left - 4),
+                         SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic);
+    });
+    path->SetFontNumber(fontNumber);
+    path->SetFontSize(fontSize);
+    path->SetID(frame->GetID());
+    frame->SetID(0);
+    frame->SetWantsClicks(TRUE);
+    return path;
+}
+
 void CPathNameText::IPathNameText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height,
                                   SInt32 hEncl, SInt32 vEncl, SizingOption hSizing, SizingOption vSizing) {
     itsFile.SetInvalid();

@@ -29,6 +29,10 @@ class CPathNameText : public CDialogText {
 public:
     void IPathNameText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl,
                        SInt32 vEncl, SizingOption hSizing, SizingOption vSizing);
+    // A path field made in a dialog's frame item: it fills the frame less
+    // two pixels at each side, in the font given, and takes the frame's
+    // item number; the frame passes its clicks on to it.
+    static CPathNameText* MakeInFrame(CPane* frame, CBureaucrat* supervisor, SInt16 fontNumber, SInt16 fontSize);
     // The dialog text's template with lines as wide as the frame, whatever
     // its line width says; selectable only, no location.
     void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
