@@ -44,6 +44,28 @@ TEST(XPThread, CreateJoinAndTheLifecycle) {
     EXPECT_EQ(detachedRan.load(), 1);
 }
 
+void* WaitForGo(void* arg) {
+    auto* go = static_cast<std::atomic<int>*>(arg);
+    while (go->load() == 0) XPThread::Delay(1);
+    return nullptr;
+}
+
+// A bounded join leaves a running thread as it was; once it ends, the
+// join takes it, and a handle without a thread is always "ended".
+TEST(XPThread, JoinWithinWaitsAtMostItsTicks) {
+    XPThread thread;
+    EXPECT_TRUE(thread.JoinWithin(0));
+    std::atomic<int> go{0};
+    thread.CreateJoinable(WaitForGo, &go);
+    EXPECT_FALSE(thread.JoinWithin(0));
+    EXPECT_FALSE(thread.JoinWithin(3));
+    EXPECT_TRUE(thread.Exists());
+    go = 1;
+    EXPECT_TRUE(thread.JoinWithin(60 * 60));
+    EXPECT_FALSE(thread.Exists());
+    EXPECT_TRUE(thread.JoinWithin(0));
+}
+
 struct ExitProbe {
     std::atomic<bool> destructorRan{false};
     std::atomic<bool> pastExit{false};
