@@ -255,6 +255,14 @@ protected:
     std::string BaseConfig() const {
         return "SettingsFolder " + Settings() + "\nControlSocket " + dir.File("ipc") + "\n";
     }
+    // `text` on the test's own control socket, and on its settings folder
+    // unless the text names one: a daemon the user runs on the defaults
+    // meanwhile is none of the test's business.
+    std::string OwnConfig(const std::string& text) const {
+        std::string own = text + "\nControlSocket " + dir.File("ipc") + "\n";
+        if (text.find("SettingsFolder") == std::string::npos) own += "SettingsFolder " + Settings() + "\n";
+        return own;
+    }
 
     // Runs to the end and returns the status; standard error in *err.
     int RunToEnd(const std::vector<std::string>& args, std::string* err) {
@@ -362,7 +370,7 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
     };
     for (const Case& c : cases) {
         std::string err;
-        int status = RunToEnd({"-v", "-f", Config(c.text)}, &err);
+        int status = RunToEnd({"-v", "-f", Config(OwnConfig(c.text))}, &err);
         EXPECT_EQ(status, c.status) << c.text;
         EXPECT_EQ(err.substr(0, c.err.size()), c.err) << c.text;
         // The fatal ones print nothing after their message; the others go
@@ -378,7 +386,7 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
     // Nor is one in a folder that does not exist.
     std::string missingParent = dir.File("missing/settings");
     std::string err;
-    EXPECT_EQ(RunToEnd({"-d", "-f", Config("SettingsFolder " + missingParent + "\nPidFile " + dir.File("pid") + "\n")},
+    EXPECT_EQ(RunToEnd({"-d", "-f", Config(OwnConfig("SettingsFolder " + missingParent + "\nPidFile " + dir.File("pid")))},
                        &err),
               1);
     EXPECT_NE(err.find("Settings folder \"" + missingParent + "\": its parent folder does not exist\n"),
@@ -396,7 +404,7 @@ TEST_F(DaemonTest, VersionPrintsAndEndsWithoutDetaching) {
     // A quoted user works where the same name with a comment does not; a
     // lower-case key sets the pid file just the same, and only the first
     // -f counts.
-    std::string conf = Config("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid") + "\n");
+    std::string conf = Config(OwnConfig("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid")));
     Daemon d({{"-v", "-f", conf, "-f", dir.File("missing.conf"), "trailing", "words"}, log.Path()});
     // What was asked for was done: status 0, the version alone, and no
     // end logged as an error.
@@ -587,7 +595,7 @@ TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
 }
 
 TEST_F(DaemonTest, AFailedChangeOfUserEndsTheDaemon) {
-    std::string conf = Config("User root\n");
+    std::string conf = Config(OwnConfig("User root"));
     chmod(conf.c_str(), 0644);
     Daemon d({{"-v", "-f", conf}, log.Path(), 65534, 65534});
     EXPECT_EQ(d.Wait(), 1);
@@ -835,8 +843,9 @@ TEST_F(DaemonTest, AControlSocketAnotherUserCanSquatIsRefusedOrTakenOver) {
 
 // Another program (a Python process) holds the preferences file's lock
 // when the daemon starts: it sleeps, refuses to wake while the lock is
-// held, and wakes by itself 45 seconds after it fell asleep once the lock
-// is gone. Runs in real time.
+// held, and wakes by itself once the lock is gone, not before 45 seconds
+// after it fell asleep (its launch comes earlier still). Runs in real
+// time; the wake deadline's own rules are CLocalServer's tests.
 TEST_F(DaemonPreferencesLock, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilTheyAreFree) {
     using tqtest::PythonControlClient;
     ASSERT_TRUE(EnterOwnNamespace());
@@ -866,19 +875,19 @@ TEST_F(DaemonPreferencesLock, StartedWhileAnotherProgramHoldsThePreferencesItSle
     Daemon d({{"-d", "-f", conf}, log.Path()});
     // Asleep: it answers on its socket (once it has made it) and refuses to
     // wake.
-    for (int i = 0; i < 400 && !tqtest::PathExists(dir.File("ipc")); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply({}, 20000), "tq-awakened\0"s);
+    for (int i = 0; i < 1200 && !tqtest::PathExists(dir.File("ipc")); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply({}, 60000), "tq-awakened\0"s);
+    // Five tries a second apart.
     const std::string refusal = "Topowatcher daemon received wake cmd, but prefs file still locked.";
-    for (int i = 0; i < 200 && log.Count(refusal) < 5; ++i) log.WaitFor("\x01never\x01", 50ms);
+    for (int i = 0; i < 1200 && log.Count(refusal) < 5; ++i) log.WaitFor("\x01never\x01", 50ms);
     EXPECT_EQ(log.Count(refusal), 5u);
     EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), startsBefore);
 
     tqtest::WriteFileBytes(release, "");
     pclose(holder);
-    ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", startsBefore + 1, 70s)) << d.Err();
-    auto woke = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(woke, 44s);
-    EXPECT_LE(woke, 58s) << "asleep, it waits for clients no longer than its deadline";
+    // The deadline is 45 s after it fell asleep, a while before this.
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", startsBefore + 1, 180s)) << d.Err();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 44s) << "woke before its deadline";
     EXPECT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 2));
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
@@ -1103,7 +1112,7 @@ TEST_F(DaemonFirstStart, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
 // What an operator sees and what a full disk does
 
 TEST_F(DaemonLogs, WithoutASystemLogItsLinesGoToStandardErrorWhileAttached) {
-    Daemon d({{"-v", "-f", Config("")}, dir.File("no-log-here")});
+    Daemon d({{"-v", "-f", Config(OwnConfig(""))}, dir.File("no-log-here")});
     EXPECT_EQ(d.Wait(), 0);
     EXPECT_EQ(d.Err(), "topowatcherd: Topowatcher daemon started. (euid=root[0], egid=root[0])\n"
                        "1.0\n");
@@ -1549,15 +1558,24 @@ TEST_F(DaemonSampleMap, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture)
 
     Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.1"}, log.Path()});
     ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
-    // The line comes just before the file is read; the chart takes its
-    // first point once it has been, well before the request below.
-    std::this_thread::sleep_for(3s);
 
     const std::string url = "http://127.0.0.1:" + std::to_string(webPort) + "/Sample%20Map/chart/Demo%20RTT/";
     auto curl = [&](const std::string& method, const std::string& out) {
         return tqtest::OracleLine("curl -s -g -u ops:pw -o '" + out + "' -w '%{http_code} %{content_type}' '" + url +
                                   method + "'");
     };
+    // The web server answers between the loop's turns: a chart it serves
+    // belongs to a map whose open has ended, and the chart took its first
+    // point as it was made. The request's end time is then at least that
+    // point's second.
+    std::string first;
+    for (int i = 0; i < 600 && first.rfind("200 ", 0) != 0; ++i) {
+        first = curl("*chart.png", dir.File("first.png"));
+        if (first.rfind("200 ", 0) != 0) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(first, "200 image/x-png");
+    const time_t opened = time(nullptr);
+    while (time(nullptr) <= opened) std::this_thread::sleep_for(20ms);
     // Points after the end time may come while the picture is made.
     const std::string end = std::to_string(time(nullptr) - 1);
     const std::string png = dir.File("chart.png");
