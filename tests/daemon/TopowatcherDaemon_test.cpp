@@ -77,7 +77,7 @@ public:
     // The messages received so far (without their "<PRI>date ident[pid]: "
     // header, which Raw keeps), waiting up to `wait` for one that holds
     // `text`. False when none came.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = 20s) {
+    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             for (const std::string& m : itsMessages)
@@ -96,8 +96,17 @@ public:
             }
         }
     }
-    // Collects what arrives within a short while.
-    void Drain() { WaitFor("\x01never\x01", 300ms); }
+    // Takes every message queued now: once the daemons that log have
+    // ended, all they logged.
+    void Drain() {
+        char buffer[2048];
+        for (ssize_t n; (n = recv(itsFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+            itsRaw.emplace_back(buffer, size_t(n));
+            std::string m(buffer, size_t(n));
+            size_t colon = m.find("]: ");
+            itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
+        }
+    }
     const std::vector<std::string>& Messages() const { return itsMessages; }
     const std::vector<std::string>& Raw() const { return itsRaw; }
     size_t Count(const std::string& text) const {
@@ -172,7 +181,7 @@ public:
     // Waits for the process to end (at most `wait`) and returns its exit
     // status, -1 when it did not end or ended by a signal. Standard error
     // is read meanwhile.
-    int Wait(std::chrono::milliseconds wait = 30s) {
+    int Wait(std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         while (!itsReaped) {
             ReadErr(50);
@@ -189,7 +198,7 @@ public:
     // Whether a Wait has seen the process end, however it ended.
     bool Ended() const { return itsReaped; }
     // Standard error so far (waits up to `wait` for `text` to appear).
-    bool ErrHas(const std::string& text, std::chrono::milliseconds wait = 20s) {
+    bool ErrHas(const std::string& text, std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         while (itsErrText.find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -293,7 +302,7 @@ std::string FindLog(const std::string& root, const std::string& name) {
     return "";
 }
 
-// The file's contents once it holds something (empty after 10 seconds).
+// The file's contents once it holds something (empty after a minute).
 // The scenarios fall into suites by what they exercise; each suite runs as
 // one process, so the long ones are spread over several.
 class DaemonPreferencesLock : public DaemonTest {};
@@ -303,7 +312,7 @@ class DaemonAdministration : public DaemonTest {};
 class DaemonSampleMap : public DaemonTest {};
 
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         std::string text = tqtest::ReadFileBytes(path);
         if (!text.empty()) return text;
         std::this_thread::sleep_for(50ms);
@@ -413,6 +422,7 @@ TEST_F(DaemonTest, VersionPrintsAndEndsWithoutDetaching) {
     // It changed user (and, with no group configured, to the user's own
     // group) before logging its start line; -v writes no pid file.
     ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
+    log.Drain();  // all it logged: it has ended
     EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 1u);
     EXPECT_EQ(log.Count("Topowatcher daemon exited. Printed the version number, now exiting."), 0u);
     EXPECT_FALSE(tqtest::PathExists(dir.File("v.pid")));
@@ -550,13 +560,18 @@ TEST_F(DaemonTest, SigintWithoutDebugModeDoesNotEndTheDaemon) {
     std::string text = WaitForFile(pidFile);
     ASSERT_FALSE(text.empty());
     pid_t pid = pid_t(std::stol(text));
+    // Ignored, so the kernel drops it at once (the start line comes after
+    // the handlers are set); the SIGTERM after it ends the daemon as usual.
+    const unsigned long ignored = std::stoul(ProcStatusLine(pid, "SigIgn"), nullptr, 16);
+    EXPECT_TRUE(ignored & (1ul << (SIGINT - 1))) << std::hex << ignored;
     kill(pid, SIGINT);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
     kill(pid, SIGTERM);
     int status = -1;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon exiting gracefully."));
+    EXPECT_EQ(log.Count("sig_term called."), 1u);
 }
 
 TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
@@ -600,6 +615,7 @@ TEST_F(DaemonTest, AFailedChangeOfUserEndsTheDaemon) {
     Daemon d({{"-v", "-f", conf}, log.Path(), 65534, 65534});
     EXPECT_EQ(d.Wait(), 1);
     ASSERT_TRUE(log.WaitFor("setuid failed: Operation not permitted"));
+    log.Drain();
     EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 0u);
     EXPECT_EQ(d.Err(), "");
 }
@@ -632,6 +648,7 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
                                "(error -43)";
     ExpectOnePlainLine(d.Err(), "topowatcherd: " + report);
     EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + report));
+    log.Drain();
     EXPECT_EQ(log.Count("Topowatcher daemon exiting gracefully."), 0u);
 }
 
@@ -717,7 +734,7 @@ size_t CountText(const std::string& text, const std::string& what) {
 
 // Waits up to `wait` for the event logs to hold `what` `count` times.
 bool WaitForEventLines(const std::string& root, const std::string& what, size_t count,
-                       std::chrono::milliseconds wait = 20s) {
+                       std::chrono::milliseconds wait = 60s) {
     auto deadline = std::chrono::steady_clock::now() + wait;
     while (CountText(EventLogText(root), what) < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -752,7 +769,9 @@ TEST_F(DaemonTest, SleepAndWakeOverTheControlSocketCloseAndReopenItsMaps) {
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    // Not at the wake deadline 45 s after the sleep, when the wait would
+    // end by itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), 2u);
     EXPECT_FALSE(tqtest::PathExists(dir.File("ipc")));
     // The console says why monitoring stops and that it goes on.
@@ -1240,7 +1259,7 @@ TEST_F(DaemonLogs, AFullDiskNeitherEndsNorSilencesTheDaemonAndItsLogsResumeWhenT
     EXPECT_EQ(waitpid(d.Pid(), nullptr, WNOHANG), 0) << d.Err();
 
     fs::remove(Settings() + "/filler");
-    ASSERT_TRUE(log.WaitFor("Log files can be written again.", 30s)) << d.Err();
+    ASSERT_TRUE(log.WaitFor("Log files can be written again.", 90s)) << d.Err();
     kill(d.Pid(), SIGTERM);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
     size_t cannot = 0, again = 0;

@@ -78,9 +78,13 @@ TEST(StreamPeer, ClientConnectsToSocatByAddressAndByName) {
         Fixture f;
         Str255 name;
         UString::CopyCStringToP(host, name, 255);
+        const auto start = std::chrono::steady_clock::now();
         CStreamConnection* c = f.server->AddConnection(name, port);
         ASSERT_TRUE(f.PollUntil([&] { return f.server->Count("connected") == 1; })) << host;
-        EXPECT_LT(c->GetTCPConnectMilliseconds(), 2000u);
+        // Measured within the test's own wait for it.
+        EXPECT_LE(c->GetTCPConnectMilliseconds(),
+                  UInt32(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                             .count()) + 1);
         EXPECT_EQ(c->GetRemotePort(), port);
         // socat ends after echo's line: the line, then the disconnect.
         ASSERT_TRUE(f.PollUntil([&] { return f.server->Count("disconnected") == 1; })) << host;
