@@ -86,25 +86,13 @@ public:
             if (left.count() <= 0) return false;
             struct pollfd p = {itsFd, POLLIN, 0};
             if (poll(&p, 1, int(left.count())) <= 0) continue;
-            char buffer[2048];
-            ssize_t n = recv(itsFd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                itsRaw.emplace_back(buffer, size_t(n));
-                std::string m(buffer, size_t(n));
-                size_t colon = m.find("]: ");
-                itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
-            }
+            TakeOne(0);
         }
     }
     // Takes every message queued now: once the daemons that log have
     // ended, all they logged.
     void Drain() {
-        char buffer[2048];
-        for (ssize_t n; (n = recv(itsFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
-            itsRaw.emplace_back(buffer, size_t(n));
-            std::string m(buffer, size_t(n));
-            size_t colon = m.find("]: ");
-            itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
+        while (TakeOne(MSG_DONTWAIT)) {
         }
     }
     const std::vector<std::string>& Messages() const { return itsMessages; }
@@ -116,6 +104,18 @@ public:
     }
 
 private:
+    // Receives one message (with the flags of recv); false when none came.
+    bool TakeOne(int flags) {
+        char buffer[2048];
+        ssize_t n = recv(itsFd, buffer, sizeof buffer, flags);
+        if (n <= 0) return false;
+        itsRaw.emplace_back(buffer, size_t(n));
+        std::string m(buffer, size_t(n));
+        size_t colon = m.find("]: ");
+        itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
+        return true;
+    }
+
     std::string itsPath;
     int itsFd = -1;
     std::vector<std::string> itsMessages;
