@@ -39,6 +39,7 @@
 #include "RTQDaemonConfig.h"
 #include "UControlSocketFolder.h"
 #include "UDaemonHostLookup.h"
+#include "XGetAddrInfoIP.h"
 #include "UDaemonSubsystems.h"
 #include "UPosix.h"
 #include "UTQGlobals.h"
@@ -456,6 +457,9 @@ int realmain(int argc, char** argv) {
     setvbuf(stderr, consoleBuffer, _IOFBF, sizeof consoleBuffer);
     sApplication->Run();
     sApplication->Exit();
+    // Lookups still inside the resolver end before the process does.
+    UDaemonHostLookup::Forget();
+    XGetAddrInfoIP::JoinWorkers(XGetAddrInfoIP::kExitWaitTicks);
 
     // 16.
     XSysLog::LogText(XSysLog::kInfo, "Topowatcher daemon exiting gracefully.");

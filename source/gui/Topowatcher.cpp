@@ -19,6 +19,7 @@
 #include "CTQApp.h"
 #include "UWindowSystem.h"
 #include "XBugReport.h"
+#include "XGetAddrInfoIP.h"
 #include "RGetOpt.h"
 #include "RTQDaemonConfig.h"
 #include "SKSetEffectiveUID.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     CApplication::QueueLaunchEvents(int(launch.size() - 1), launch.data());
     app->Run();
     app->Exit();
+    // Lookups still inside the resolver end before the process does.
+    XGetAddrInfoIP::JoinWorkers(XGetAddrInfoIP::kExitWaitTicks);
     CObject::ForgetCObject(&app);
     RTQDaemonConfig::Install(nullptr);
     delete config;

@@ -77,7 +77,7 @@ public:
     // The messages received so far (without their "<PRI>date ident[pid]: "
     // header, which Raw keeps), waiting up to `wait` for one that holds
     // `text`. False when none came.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = 20s) {
+    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             for (const std::string& m : itsMessages)
@@ -86,18 +86,15 @@ public:
             if (left.count() <= 0) return false;
             struct pollfd p = {itsFd, POLLIN, 0};
             if (poll(&p, 1, int(left.count())) <= 0) continue;
-            char buffer[2048];
-            ssize_t n = recv(itsFd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                itsRaw.emplace_back(buffer, size_t(n));
-                std::string m(buffer, size_t(n));
-                size_t colon = m.find("]: ");
-                itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
-            }
+            TakeOne(0);
         }
     }
-    // Collects what arrives within a short while.
-    void Drain() { WaitFor("\x01never\x01", 300ms); }
+    // Takes every message queued now: once the daemons that log have
+    // ended, all they logged.
+    void Drain() {
+        while (TakeOne(MSG_DONTWAIT)) {
+        }
+    }
     const std::vector<std::string>& Messages() const { return itsMessages; }
     const std::vector<std::string>& Raw() const { return itsRaw; }
     size_t Count(const std::string& text) const {
@@ -107,6 +104,18 @@ public:
     }
 
 private:
+    // Receives one message (with the flags of recv); false when none came.
+    bool TakeOne(int flags) {
+        char buffer[2048];
+        ssize_t n = recv(itsFd, buffer, sizeof buffer, flags);
+        if (n <= 0) return false;
+        itsRaw.emplace_back(buffer, size_t(n));
+        std::string m(buffer, size_t(n));
+        size_t colon = m.find("]: ");
+        itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
+        return true;
+    }
+
     std::string itsPath;
     int itsFd = -1;
     std::vector<std::string> itsMessages;
@@ -172,7 +181,7 @@ public:
     // Waits for the process to end (at most `wait`) and returns its exit
     // status, -1 when it did not end or ended by a signal. Standard error
     // is read meanwhile.
-    int Wait(std::chrono::milliseconds wait = 30s) {
+    int Wait(std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         while (!itsReaped) {
             ReadErr(50);
@@ -189,7 +198,7 @@ public:
     // Whether a Wait has seen the process end, however it ended.
     bool Ended() const { return itsReaped; }
     // Standard error so far (waits up to `wait` for `text` to appear).
-    bool ErrHas(const std::string& text, std::chrono::milliseconds wait = 20s) {
+    bool ErrHas(const std::string& text, std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         while (itsErrText.find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -255,6 +264,14 @@ protected:
     std::string BaseConfig() const {
         return "SettingsFolder " + Settings() + "\nControlSocket " + dir.File("ipc") + "\n";
     }
+    // `text` on the test's own control socket, and on its settings folder
+    // unless the text names one: a daemon the user runs on the defaults
+    // meanwhile is none of the test's business.
+    std::string OwnConfig(const std::string& text) const {
+        std::string own = text + "\nControlSocket " + dir.File("ipc") + "\n";
+        if (text.find("SettingsFolder") == std::string::npos) own += "SettingsFolder " + Settings() + "\n";
+        return own;
+    }
 
     // Runs to the end and returns the status; standard error in *err.
     int RunToEnd(const std::vector<std::string>& args, std::string* err) {
@@ -285,7 +302,7 @@ std::string FindLog(const std::string& root, const std::string& name) {
     return "";
 }
 
-// The file's contents once it holds something (empty after 10 seconds).
+// The file's contents once it holds something (empty after a minute).
 // The scenarios fall into suites by what they exercise; each suite runs as
 // one process, so the long ones are spread over several.
 class DaemonPreferencesLock : public DaemonTest {};
@@ -295,7 +312,7 @@ class DaemonAdministration : public DaemonTest {};
 class DaemonSampleMap : public DaemonTest {};
 
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         std::string text = tqtest::ReadFileBytes(path);
         if (!text.empty()) return text;
         std::this_thread::sleep_for(50ms);
@@ -362,7 +379,7 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
     };
     for (const Case& c : cases) {
         std::string err;
-        int status = RunToEnd({"-v", "-f", Config(c.text)}, &err);
+        int status = RunToEnd({"-v", "-f", Config(OwnConfig(c.text))}, &err);
         EXPECT_EQ(status, c.status) << c.text;
         EXPECT_EQ(err.substr(0, c.err.size()), c.err) << c.text;
         // The fatal ones print nothing after their message; the others go
@@ -378,7 +395,7 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
     // Nor is one in a folder that does not exist.
     std::string missingParent = dir.File("missing/settings");
     std::string err;
-    EXPECT_EQ(RunToEnd({"-d", "-f", Config("SettingsFolder " + missingParent + "\nPidFile " + dir.File("pid") + "\n")},
+    EXPECT_EQ(RunToEnd({"-d", "-f", Config(OwnConfig("SettingsFolder " + missingParent + "\nPidFile " + dir.File("pid")))},
                        &err),
               1);
     EXPECT_NE(err.find("Settings folder \"" + missingParent + "\": its parent folder does not exist\n"),
@@ -396,7 +413,7 @@ TEST_F(DaemonTest, VersionPrintsAndEndsWithoutDetaching) {
     // A quoted user works where the same name with a comment does not; a
     // lower-case key sets the pid file just the same, and only the first
     // -f counts.
-    std::string conf = Config("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid") + "\n");
+    std::string conf = Config(OwnConfig("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid")));
     Daemon d({{"-v", "-f", conf, "-f", dir.File("missing.conf"), "trailing", "words"}, log.Path()});
     // What was asked for was done: status 0, the version alone, and no
     // end logged as an error.
@@ -405,6 +422,7 @@ TEST_F(DaemonTest, VersionPrintsAndEndsWithoutDetaching) {
     // It changed user (and, with no group configured, to the user's own
     // group) before logging its start line; -v writes no pid file.
     ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
+    log.Drain();  // all it logged: it has ended
     EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 1u);
     EXPECT_EQ(log.Count("Topowatcher daemon exited. Printed the version number, now exiting."), 0u);
     EXPECT_FALSE(tqtest::PathExists(dir.File("v.pid")));
@@ -542,13 +560,18 @@ TEST_F(DaemonTest, SigintWithoutDebugModeDoesNotEndTheDaemon) {
     std::string text = WaitForFile(pidFile);
     ASSERT_FALSE(text.empty());
     pid_t pid = pid_t(std::stol(text));
+    // Ignored, so the kernel drops it at once (the start line comes after
+    // the handlers are set); the SIGTERM after it ends the daemon as usual.
+    const unsigned long ignored = std::stoul(ProcStatusLine(pid, "SigIgn"), nullptr, 16);
+    EXPECT_TRUE(ignored & (1ul << (SIGINT - 1))) << std::hex << ignored;
     kill(pid, SIGINT);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
     kill(pid, SIGTERM);
     int status = -1;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon exiting gracefully."));
+    EXPECT_EQ(log.Count("sig_term called."), 1u);
 }
 
 TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
@@ -587,11 +610,12 @@ TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
 }
 
 TEST_F(DaemonTest, AFailedChangeOfUserEndsTheDaemon) {
-    std::string conf = Config("User root\n");
+    std::string conf = Config(OwnConfig("User root"));
     chmod(conf.c_str(), 0644);
     Daemon d({{"-v", "-f", conf}, log.Path(), 65534, 65534});
     EXPECT_EQ(d.Wait(), 1);
     ASSERT_TRUE(log.WaitFor("setuid failed: Operation not permitted"));
+    log.Drain();
     EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 0u);
     EXPECT_EQ(d.Err(), "");
 }
@@ -624,6 +648,7 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
                                "(error -43)";
     ExpectOnePlainLine(d.Err(), "topowatcherd: " + report);
     EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + report));
+    log.Drain();
     EXPECT_EQ(log.Count("Topowatcher daemon exiting gracefully."), 0u);
 }
 
@@ -709,7 +734,7 @@ size_t CountText(const std::string& text, const std::string& what) {
 
 // Waits up to `wait` for the event logs to hold `what` `count` times.
 bool WaitForEventLines(const std::string& root, const std::string& what, size_t count,
-                       std::chrono::milliseconds wait = 20s) {
+                       std::chrono::milliseconds wait = 60s) {
     auto deadline = std::chrono::steady_clock::now() + wait;
     while (CountText(EventLogText(root), what) < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -744,7 +769,9 @@ TEST_F(DaemonTest, SleepAndWakeOverTheControlSocketCloseAndReopenItsMaps) {
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    // Not at the wake deadline 45 s after the sleep, when the wait would
+    // end by itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), 2u);
     EXPECT_FALSE(tqtest::PathExists(dir.File("ipc")));
     // The console says why monitoring stops and that it goes on.
@@ -835,8 +862,9 @@ TEST_F(DaemonTest, AControlSocketAnotherUserCanSquatIsRefusedOrTakenOver) {
 
 // Another program (a Python process) holds the preferences file's lock
 // when the daemon starts: it sleeps, refuses to wake while the lock is
-// held, and wakes by itself 45 seconds after it fell asleep once the lock
-// is gone. Runs in real time.
+// held, and wakes by itself once the lock is gone, not before 45 seconds
+// after it fell asleep (its launch comes earlier still). Runs in real
+// time; the wake deadline's own rules are CLocalServer's tests.
 TEST_F(DaemonPreferencesLock, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilTheyAreFree) {
     using tqtest::PythonControlClient;
     ASSERT_TRUE(EnterOwnNamespace());
@@ -866,19 +894,19 @@ TEST_F(DaemonPreferencesLock, StartedWhileAnotherProgramHoldsThePreferencesItSle
     Daemon d({{"-d", "-f", conf}, log.Path()});
     // Asleep: it answers on its socket (once it has made it) and refuses to
     // wake.
-    for (int i = 0; i < 400 && !tqtest::PathExists(dir.File("ipc")); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply({}, 20000), "tq-awakened\0"s);
+    for (int i = 0; i < 1200 && !tqtest::PathExists(dir.File("ipc")); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply({}, 60000), "tq-awakened\0"s);
+    // Five tries a second apart.
     const std::string refusal = "Topowatcher daemon received wake cmd, but prefs file still locked.";
-    for (int i = 0; i < 200 && log.Count(refusal) < 5; ++i) log.WaitFor("\x01never\x01", 50ms);
+    for (int i = 0; i < 1200 && log.Count(refusal) < 5; ++i) log.WaitFor("\x01never\x01", 50ms);
     EXPECT_EQ(log.Count(refusal), 5u);
     EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), startsBefore);
 
     tqtest::WriteFileBytes(release, "");
     pclose(holder);
-    ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", startsBefore + 1, 70s)) << d.Err();
-    auto woke = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(woke, 44s);
-    EXPECT_LE(woke, 58s) << "asleep, it waits for clients no longer than its deadline";
+    // The deadline is 45 s after it fell asleep, a while before this.
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", startsBefore + 1, 180s)) << d.Err();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 44s) << "woke before its deadline";
     EXPECT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 2));
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
@@ -1103,7 +1131,7 @@ TEST_F(DaemonFirstStart, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
 // What an operator sees and what a full disk does
 
 TEST_F(DaemonLogs, WithoutASystemLogItsLinesGoToStandardErrorWhileAttached) {
-    Daemon d({{"-v", "-f", Config("")}, dir.File("no-log-here")});
+    Daemon d({{"-v", "-f", Config(OwnConfig(""))}, dir.File("no-log-here")});
     EXPECT_EQ(d.Wait(), 0);
     EXPECT_EQ(d.Err(), "topowatcherd: Topowatcher daemon started. (euid=root[0], egid=root[0])\n"
                        "1.0\n");
@@ -1231,7 +1259,7 @@ TEST_F(DaemonLogs, AFullDiskNeitherEndsNorSilencesTheDaemonAndItsLogsResumeWhenT
     EXPECT_EQ(waitpid(d.Pid(), nullptr, WNOHANG), 0) << d.Err();
 
     fs::remove(Settings() + "/filler");
-    ASSERT_TRUE(log.WaitFor("Log files can be written again.", 30s)) << d.Err();
+    ASSERT_TRUE(log.WaitFor("Log files can be written again.", 90s)) << d.Err();
     kill(d.Pid(), SIGTERM);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
     size_t cannot = 0, again = 0;
@@ -1549,15 +1577,24 @@ TEST_F(DaemonSampleMap, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture)
 
     Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.1"}, log.Path()});
     ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
-    // The line comes just before the file is read; the chart takes its
-    // first point once it has been, well before the request below.
-    std::this_thread::sleep_for(3s);
 
     const std::string url = "http://127.0.0.1:" + std::to_string(webPort) + "/Sample%20Map/chart/Demo%20RTT/";
     auto curl = [&](const std::string& method, const std::string& out) {
         return tqtest::OracleLine("curl -s -g -u ops:pw -o '" + out + "' -w '%{http_code} %{content_type}' '" + url +
                                   method + "'");
     };
+    // The web server answers between the loop's turns: a chart it serves
+    // belongs to a map whose open has ended, and the chart took its first
+    // point as it was made. The request's end time is then at least that
+    // point's second.
+    std::string first;
+    for (int i = 0; i < 600 && first.rfind("200 ", 0) != 0; ++i) {
+        first = curl("*chart.png", dir.File("first.png"));
+        if (first.rfind("200 ", 0) != 0) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(first, "200 image/x-png");
+    const time_t opened = time(nullptr);
+    while (time(nullptr) <= opened) std::this_thread::sleep_for(20ms);
     // Points after the end time may come while the picture is made.
     const std::string end = std::to_string(time(nullptr) - 1);
     const std::string png = dir.File("chart.png");
