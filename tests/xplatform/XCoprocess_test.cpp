@@ -242,12 +242,18 @@ TEST(XCoprocess, TheTerminalsInterruptToTheProgramsJobLeavesTheChildAnswering) {
         XCoprocess co;
         co.Open("/bin/cat", argv, FALSE);
         if (!co.IsOpen()) _exit(2);
-        // A fatal signal ends its process before kill returns.
+        auto answers = [&co](const std::string& text) {
+            co.Write(text.c_str());
+            char buf[16] = {};
+            return co.WaitForInput(20000) && co.Read(buf, sizeof buf) == SInt32(text.size()) &&
+                   std::string(buf, text.size()) == text;
+        };
+        // Once the child runs its program (which takes the interrupt's
+        // default action), the interrupt; one whose default action ends a
+        // process ends it before kill returns.
+        if (!answers("running")) _exit(3);
         kill(0, SIGINT);
-        co.Write("still there");
-        char buf[16] = {};
-        const bool answered = co.WaitForInput(20000) && co.Read(buf, sizeof buf) == 11;
-        _exit(answered && std::string(buf, 11) == "still there" ? 0 : 1);
+        _exit(answers("still there") ? 0 : 1);
     }
     ASSERT_GT(job, 0);
     int status = -1;
