@@ -351,7 +351,7 @@ TEST_F(UMIBPeerTest, WalksEqualSnmpwalk) {
         MIBExtInterfaceCounts c;
         if (!UMIB_RFC1573::ReadInterfaceCounts(&c)) break;
         ++rows;
-        std::string i = "." + std::to_string(c.ifIndex);
+        std::string i = tqtest::Cat(".", std::to_string(c.ifIndex));
         EXPECT_EQ(c.foundFlags, 0x3F);
         // Counters only grow between snmpwalk's reading and ours.
         EXPECT_GE(c.ifHCInOctets, std::stoull(At(ifx, kIfX + "6" + i)));
