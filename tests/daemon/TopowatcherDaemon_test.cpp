@@ -416,27 +416,12 @@ TEST_F(DaemonTest, VersionPrintsAndEndsWithoutDetaching) {
     std::string conf = Config(OwnConfig("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid")));
     Daemon d({{"-v", "-f", conf, "-f", dir.File("missing.conf"), "trailing", "words"}, log.Path()});
     // What was asked for was done: status 0, the version alone, and no
-    // end logged as an error.
+    // end logged as an error. It starts nothing: no start line, no pid file.
     EXPECT_EQ(d.Wait(), 0);
     EXPECT_EQ(d.Err(), "1.0\n");
-    // It changed user (and, with no group configured, to the user's own
-    // group) before logging its start line; -v writes no pid file.
-    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
-    log.Drain();  // all it logged: it has ended
-    EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 1u);
-    EXPECT_EQ(log.Count("Topowatcher daemon exited. Printed the version number, now exiting."), 0u);
+    log.Drain();
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
     EXPECT_FALSE(tqtest::PathExists(dir.File("v.pid")));
-    // RFC 3164 form: priority user.info, then "Mmm dd hh:mm:ss ident[pid]: ".
-    bool found = false;
-    for (const std::string& raw : log.Raw())
-        if (raw.find("daemon started") != std::string::npos) {
-            found = true;
-            EXPECT_EQ(raw.substr(0, 4), "<14>");
-            EXPECT_NE(raw.find(" topowatcherd[" + std::to_string(d.Pid()) + "]: "), std::string::npos) << raw;
-            EXPECT_EQ(raw[7], ' ');
-            EXPECT_EQ(raw[10], ' ');
-        }
-    EXPECT_TRUE(found);
 }
 
 TEST_F(DaemonTest, DetachesWritesItsPidAndEndsCleanlyOnSigterm) {
@@ -640,6 +625,18 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
     std::string pidFile = dir.File("run/topowatcherd.pid");
     Daemon d({{"-d", "-f", Config(BaseConfig() + "User nobody\nPidFile " + pidFile + "\n")}, log.Path()});
     EXPECT_EQ(d.Wait(60s), 1);
+    // It changed user (and, with no group configured, to the user's own
+    // group) before its start line, which is in RFC 3164 form: priority
+    // user.info, then "Mmm dd hh:mm:ss ident[pid]: ".
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
+    EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 1u);
+    for (const std::string& raw : log.Raw())
+        if (raw.find("daemon started") != std::string::npos) {
+            EXPECT_EQ(raw.substr(0, 4), "<14>");
+            EXPECT_NE(raw.find(" topowatcherd[" + std::to_string(d.Pid()) + "]: "), std::string::npos) << raw;
+            EXPECT_EQ(raw[7], ' ');
+            EXPECT_EQ(raw[10], ' ');
+        }
     EXPECT_NE(d.Err().find("TQ> Saving PID file: " + pidFile), std::string::npos);
     EXPECT_FALSE(tqtest::PathExists(pidFile));
     // The file the configuration names and why, not where in the code.
@@ -1131,10 +1128,16 @@ TEST_F(DaemonFirstStart, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
 // What an operator sees and what a full disk does
 
 TEST_F(DaemonLogs, WithoutASystemLogItsLinesGoToStandardErrorWhileAttached) {
-    Daemon d({{"-v", "-f", Config(OwnConfig(""))}, dir.File("no-log-here")});
-    EXPECT_EQ(d.Wait(), 0);
-    EXPECT_EQ(d.Err(), "topowatcherd: Topowatcher daemon started. (euid=root[0], egid=root[0])\n"
-                       "1.0\n");
+    // -v starts nothing and says nothing else.
+    Daemon version({{"-v", "-f", Config(OwnConfig(""))}, dir.File("no-log-here")});
+    EXPECT_EQ(version.Wait(), 0);
+    EXPECT_EQ(version.Err(), "1.0\n");
+    // A start that ends at its configuration: the message, then the line
+    // the system log would have got.
+    Daemon d({{"-v", "-f", Config(OwnConfig("SettingsFolder settings\n"))}, dir.File("no-log-here")});
+    EXPECT_EQ(d.Wait(), 1);
+    EXPECT_EQ(d.Err(), "SettingsFolder argument must be fully qualified\n"
+                       "topowatcherd: SettingsFolder \"settings\" is not an absolute path\n");
 }
 
 TEST_F(DaemonLogs, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLinesInTheDebugLog) {

@@ -45,7 +45,7 @@ void ToggleSecondPort(const std::string& port) {
 bool Listening(const tqtest::NetNamespace& ns, UInt16 port) {
     std::string out;
     ns.Run({"ss", "-Hlun", "sport = :" + std::to_string(port)}, &out);
-    return out.find(":" + std::to_string(port)) != std::string::npos;
+    return out.find(tqtest::Cat(":", std::to_string(port))) != std::string::npos;
 }
 
 }  // namespace

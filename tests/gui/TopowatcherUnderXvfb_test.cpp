@@ -234,7 +234,7 @@ void ChooseExport(const qttest::XvfbServer& server, const guitest::ProgramRun& p
     const std::string items = "," + file->enabled + ",";
     ASSERT_NE(items.find(",6,"), std::string::npos) << file->enabled;
     for (int n = 2; n <= 6; ++n) {
-        if (items.find("," + std::to_string(n) + ",") != std::string::npos) {
+        if (items.find(tqtest::Cat(",", std::to_string(n), ",")) != std::string::npos) {
             ASSERT_TRUE(server.Key("Down"));
         }
     }

@@ -140,7 +140,7 @@ const FormColumn kUTCColumns[] = {
 // One line of date(1) output per instant.
 std::vector<std::string> DateLines(const std::string& zone, bool utc, const std::string& format) {
     std::string input;
-    for (UInt32 t : kInstants) input += "@" + std::to_string(t) + "\\n";
+    for (UInt32 t : kInstants) input += tqtest::Cat("@", std::to_string(t), "\\n");
     std::string out = tqtest::RunOracle("printf '" + input + "' | LC_ALL=C TZ='" + zone + "' date " +
                                         (utc ? "-u " : "") + "-f - '+" + format + "'");
     std::vector<std::string> lines;
@@ -169,7 +169,7 @@ TEST(XDateTimeText, EveryFormMatchesDateForATableOfInstantsAndZones) {
         for (size_t i = 0; i < nInstants; ++i) {
             XDateTime dt(kInstants[i]);
             std::string ours;
-            for (size_t c = 0; c < nLocal; ++c) ours += (c ? "|" : "") + Text(dt, kLocalColumns[c].form);
+            for (size_t c = 0; c < nLocal; ++c) ours += tqtest::Cat(c ? "|" : "", Text(dt, kLocalColumns[c].form));
             XDateTimeRecord r;
             dt.GetDateTimeRecord(&r);
             ours += "|" + std::to_string(r.year) + " " + std::to_string(r.month) + " " + std::to_string(r.day) + " " +
@@ -178,7 +178,7 @@ TEST(XDateTimeText, EveryFormMatchesDateForATableOfInstantsAndZones) {
             EXPECT_EQ(ours, local[i]) << zone << " @" << kInstants[i];
 
             std::string oursUTC;
-            for (size_t c = 0; c < nUTC; ++c) oursUTC += (c ? "|" : "") + Text(dt, kUTCColumns[c].form);
+            for (size_t c = 0; c < nUTC; ++c) oursUTC += tqtest::Cat(c ? "|" : "", Text(dt, kUTCColumns[c].form));
             EXPECT_EQ(oursUTC, utc[i]) << zone << " @" << kInstants[i];
         }
     }

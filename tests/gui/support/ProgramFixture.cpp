@@ -133,10 +133,10 @@ std::string OpenBarMenu(const qttest::InspectorState& state) {
 
 bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMenu& menu, int item) {
     const std::string enabled = "," + menu.enabled + ",";
-    if (enabled.find("," + std::to_string(item) + ",") == std::string::npos) return false;
+    if (enabled.find(tqtest::Cat(",", std::to_string(item), ",")) == std::string::npos) return false;
     bool first = true;
     for (int n = 1; n <= item; ++n) {
-        if (enabled.find("," + std::to_string(n) + ",") == std::string::npos) continue;
+        if (enabled.find(tqtest::Cat(",", std::to_string(n), ",")) == std::string::npos) continue;
         if (!first && !server.Key("Down")) return false;
         first = false;
     }
