@@ -38,6 +38,7 @@ Needs root for the first form (sudo when run by another user).
 import glob
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -419,4 +420,7 @@ def main(argv):
 
 
 if __name__ == "__main__":
+    # A reader that stops early (`--list | head`) ends the listing quietly,
+    # as other commands of a pipe do.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     sys.exit(main(sys.argv[1:]))
