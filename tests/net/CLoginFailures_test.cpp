@@ -458,16 +458,21 @@ TEST_F(LoginFailuresTest, AUsersNewPassesPushOutOnlyHisOwnOldest) {
     for (UInt32 n = 0; n < 1100; n++) {
         itsTicks.Set(1 + n / 20);
         itsRecord->NoteSuccess(kReader + n, n % 2 ? "reader"_p : "READER"_p);
-        if (n == 1100 - kKept) itsRecord->NoteSuccess(kReader + 3, "reader"_p);  // renewed before the last ones
     }
     EXPECT_TRUE(itsRecord->IsTrusted(kAdmin, "Ops"_p));
+    // His oldest kept pass renewed, then one more address: the next oldest
+    // goes.
+    constexpr UInt32 kOldest = kReader + 1100 - kKept;
+    itsTicks.Set(100);
+    itsRecord->NoteSuccess(kOldest, "reader"_p);
+    itsRecord->NoteSuccess(kReader + 2000, "reader"_p);
     EXPECT_EQ(itsRecord->GetPassCount("reader"_p), kKept);
     EXPECT_EQ(itsRecord->GetPassCount(), kKept + 1);
     struct Case {
         UInt32 address;
         bool trusted;
-    } cases[] = {{kReader, false}, {kReader + 3, true}, {kReader + 1100 - kKept, false},
-                 {kReader + 1100 - kKept + 1, true}, {kReader + 1099, true}};
+    } cases[] = {{kReader, false}, {kReader + 3, false}, {kOldest, true}, {kOldest + 1, false},
+                 {kOldest + 2, true}, {kReader + 1099, true}, {kReader + 2000, true}};
     for (const Case& c : cases) EXPECT_EQ(itsRecord->IsTrusted(c.address, "reader"_p), c.trusted) << c.address - kReader;
 
     // The budget spent: a look with no name yet is let go from a trusted
