@@ -45,7 +45,6 @@ void CLoginFailures::ILoginFailuresWithin(const Limits& limits) {
     itsUserPasses.clear();
     itsPassesExpire = FALSE;
     itsNet16Failed.clear();
-    itsNet16Failing.clear();
     itsNet16Sweep = FALSE;
     itsBlocks.clear();
     for (auto& asking : itsAsking) asking.clear();
@@ -221,20 +220,14 @@ Boolean CLoginFailures::ForgetExpiredPasses() {
 // The /16s that failed
 
 Boolean CLoginFailures::Net16Failed(UInt32 address, UInt32* tick) const {
-    if (itsNet16Failing.empty()) return FALSE;
-    const UInt32 n = address >> 16;
-    if (!itsNet16Failing[n] || Reached(itsNet16Failed[n] + kFreshTicks)) return FALSE;
-    if (tick != nullptr) *tick = itsNet16Failed[n];
+    auto it = itsNet16Failed.find(address >> 16);
+    if (it == itsNet16Failed.end() || Reached(it->second + kFreshTicks)) return FALSE;
+    if (tick != nullptr) *tick = it->second;
     return TRUE;
 }
 
 void CLoginFailures::NoteNet16Failure(UInt32 address) {
-    if (itsNet16Failing.empty()) {
-        itsNet16Failed.assign(size_t(1) << 16, 0);
-        itsNet16Failing.assign(size_t(1) << 16, false);
-    }
     itsNet16Failed[address >> 16] = XTickCount();
-    itsNet16Failing[address >> 16] = true;
     if (!itsNet16Sweep) {
         itsNet16Sweep = TRUE;
         itsNet16SweepAt = XTickCount() + kFreshTicks;
@@ -245,15 +238,15 @@ void CLoginFailures::NoteNet16Failure(UInt32 address) {
 void CLoginFailures::SweepNet16s() {
     Boolean left = FALSE;
     UInt32 soonest = 0;
-    for (size_t n = 0; n < itsNet16Failing.size(); n++) {
-        if (!itsNet16Failing[n]) continue;
-        const UInt32 over = itsNet16Failed[n] + kFreshTicks;
+    for (auto it = itsNet16Failed.begin(); it != itsNet16Failed.end();) {
+        const UInt32 over = it->second + kFreshTicks;
         if (Reached(over)) {
-            itsNet16Failing[n] = false;
-        } else {
-            if (!left || Before(over, soonest)) soonest = over;
-            left = TRUE;
+            it = itsNet16Failed.erase(it);
+            continue;
         }
+        if (!left || Before(over, soonest)) soonest = over;
+        left = TRUE;
+        ++it;
     }
     itsNet16Sweep = left;
     itsNet16SweepAt = soonest;

@@ -25,7 +25,7 @@
 // first-time user from such a network is never held behind an attack
 // spread over other networks, whatever their number; such an attack gets
 // one answer more for each of its /16s a day (each /16's last failure is
-// kept a day, in a table of all 65,536). Where looks wait for a budget,
+// kept a day: at most 65,536 of them). Where looks wait for a budget,
 // they are let go in turn by block: a bucket keeps its failures for the
 // blocks under it (the /16s under the overall budget, the /24s under a
 // /16's, the addresses under a /24's) that wait for it and were let fail
@@ -269,10 +269,9 @@ private:
     // A pass may expire at this tick or later: Poll drops those over.
     Boolean itsPassesExpire = FALSE;
     UInt32 itsPassesExpireAt = 0;
-    // The tick of each /16's last failure (by its top 16 bits) and whether
-    // it has one; empty before the first failure.
-    std::vector<UInt32> itsNet16Failed;
-    std::vector<bool> itsNet16Failing;
+    // The tick of each /16's last failure within kFreshTicks, by its top
+    // 16 bits (some older ones, until they are swept).
+    std::unordered_map<UInt32, UInt32> itsNet16Failed;
     // The /16s' failures are swept for those over kFreshTicks at this tick.
     Boolean itsNet16Sweep = FALSE;
     UInt32 itsNet16SweepAt = 0;

@@ -1,7 +1,7 @@
 // libFuzzer entry point for the record of failed log-ins, checked against a
 // model of what it promises.
 //
-// The record is made with small bounds (64 addresses, 96 blocks, 24
+// The record is made with small bounds (32 addresses, 64 blocks, 16
 // passes in all and 4 a user), so that short programs reach every one of
 // them. The input is a program of clients at many addresses of a few /24s
 // and /16s, in any order, three bytes an operation: each moves the clock
@@ -16,7 +16,7 @@
 // The model keeps every answered wrong credential with its time on a
 // 64-bit clock, each /16's last failure, and each user's passes (the pairs
 // of address and user, in lower case, that a right log-in passed: the
-// user's newest four, none once 24 are kept in all and the user holds
+// user's newest four, none once 16 are kept in all and the user holds
 // none, each until its own failure or a day). A success clears nothing,
 // and only a passed pair's own failure is left out of the budgets; the
 // failure of a /16 that failed nothing within the day is left out of the
@@ -58,9 +58,9 @@ constexpr uint64_t kWindow = 3600;
 
 CLoginFailures::Limits SmallLimits() {
     CLoginFailures::Limits limits;
-    limits.addresses = 64;
-    limits.blocks = 96;
-    limits.trusted = 24;
+    limits.addresses = 32;
+    limits.blocks = 64;
+    limits.trusted = 16;
     limits.passesPerUser = 4;
     return limits;
 }
@@ -308,9 +308,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 5: run.WaitFor(address, user); break;
             case 6:
                 if ((op & 0x20) != 0)
-                    run.Logins(at % 16 + 1, user);
+                    run.Logins(at % 8 + 1, user);
                 else
-                    run.Burst(at + 1, (op & 0x80) != 0);
+                    run.Burst(at % 48 + 1, (op & 0x80) != 0);
                 break;
             case 7: run.Poll(); break;
         }
