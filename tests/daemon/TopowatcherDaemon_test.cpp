@@ -2008,18 +2008,14 @@ protected:
     // "opw", who never logged in.
     static bool AddOps() { return !AddUser("ops", "opw").empty() && AddToGroup("ops", "Administrators"); }
 
-    struct FirstTimeUsers {
-        int web = 0, remote = 0, telnet = 0;
-        // The attack went on until the users were done.
-        bool attacking = true;
-    };
     // Twenty first-time log-ins of "ops" on each server, the three servers
     // side by side, each from a new address of 127.9/16, while `attack`
-    // goes on (stopped after them): one counts when it is served within
-    // 5 s while the attack still goes on, the 5 s beyond what a page that
-    // needs no log-in took just before (on a busy machine every answer
-    // takes longer; the attack's turns are many seconds).
-    static FirstTimeUsers ServeFirstTimeUsers(tqtest::PeerProcess& attack) {
+    // goes on: one counts when it is served within 5 s while the attack
+    // still goes on, the 5 s beyond what a page that needs no log-in took
+    // just before (on a busy machine every answer takes longer; the
+    // attack's turns are many seconds). At least 18 of 20 on each, the
+    // attack going on all along; then the attack is stopped: its report.
+    std::string ExpectFirstTimeUsersServed(tqtest::PeerProcess& attack) {
         std::atomic<bool> attacking{true};
         std::atomic<int> finished{0};
         auto served = [&](int net, const std::function<bool(const std::string&)>& logIn) {
@@ -2046,12 +2042,17 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
         for (auto& user : users) user.join();
-        FirstTimeUsers result;
-        result.web = web;
-        result.remote = remote;
-        result.telnet = telnet;
-        result.attacking = attacking;
-        return result;
+        RecordProperty("web", web);
+        RecordProperty("remote", remote);
+        RecordProperty("telnet", telnet);
+        EXPECT_GE(web, 18);
+        EXPECT_GE(remote, 18);
+        EXPECT_GE(telnet, 18);
+        EXPECT_TRUE(attacking);
+        attack.Stop();
+        const std::string report = attack.Output();
+        RecordProperty("attackers answered", int(Answered(report)));
+        return report;
     }
 };
 
@@ -2339,19 +2340,8 @@ TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotati
         std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(guesser.Running()) << guesser.Output();
 
-    const FirstTimeUsers users = ServeFirstTimeUsers(guesser);
-    RecordProperty("web", users.web);
-    RecordProperty("remote", users.remote);
-    RecordProperty("telnet", users.telnet);
-    EXPECT_GE(users.web, 18);
-    EXPECT_GE(users.remote, 18);
-    EXPECT_GE(users.telnet, 18);
-    // The attack went on all along.
-    EXPECT_TRUE(users.attacking);
-    guesser.Stop();
-    const std::string report = guesser.Output();
+    const std::string report = ExpectFirstTimeUsersServed(guesser);
     const int seconds = RanSeconds(report);
-    RecordProperty("attackers answered", int(Answered(report)));
     // The /16's budget and its refills, and no more.
     EXPECT_LE(Answered(report), size_t(CLoginFailures::kNet16Budget + seconds * CLoginFailures::kNet16Budget / 60 + 2))
         << report;
@@ -2384,18 +2374,8 @@ TEST_F(DaemonPlaces, AFirstTimeUserIsServedAtOnceBesideAnAttackSpreadOverManyNet
     ASSERT_TRUE(AGuessIsHeld("127.250.0.2")) << guesser.Output();
     ASSERT_TRUE(guesser.Running()) << guesser.Output();
 
-    const FirstTimeUsers users = ServeFirstTimeUsers(guesser);
-    RecordProperty("web", users.web);
-    RecordProperty("remote", users.remote);
-    RecordProperty("telnet", users.telnet);
-    EXPECT_GE(users.web, 18);
-    EXPECT_GE(users.remote, 18);
-    EXPECT_GE(users.telnet, 18);
-    EXPECT_TRUE(users.attacking);
-    guesser.Stop();
-    const std::string report = guesser.Output();
+    const std::string report = ExpectFirstTimeUsersServed(guesser);
     const int seconds = RanSeconds(report);
-    RecordProperty("attackers answered", int(Answered(report)));
     // Each /16's first failure, the overall budget and its refills.
     EXPECT_GE(Answered(report), size_t(kNets)) << report;
     EXPECT_LE(Answered(report), size_t(kNets + CLoginFailures::kBudgetFailures +
@@ -2419,10 +2399,11 @@ TEST_F(DaemonPlaces, AnAccountsLogInsFromThousandsOfAddressesLeaveTheAdministrat
     ASSERT_TRUE(AddOps());
     ASSERT_FALSE(AddUser("reader", "rpw").empty());
     ASSERT_TRUE(WebLogIn("127.5.0.1"));
-    const std::string logins = RunPeer({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/daemon/data/login_crowd.py",
-                                        std::to_string(kWebPort), "/~guest/!index.html", "reader:rpw", "127.6.0.1",
-                                        "1100", "16"});
-    ASSERT_TRUE(Has(logins, "ok 1100 of 1100")) << logins;
+    // Reader's right log-ins, once from each of 1,100 addresses.
+    std::vector<std::string> logIns = Guesser("/~guest/!index.html", "127.6.0.1", 1100, 16, 600, "", 1, "reader:rpw");
+    logIns[8] = "20";  // the most a log-in waits for its answer
+    const std::string logins = RunPeer(logIns);
+    ASSERT_EQ(Answered(logins, "own "), 1100u) << logins;
 
     constexpr int kMostSeconds = 300;
     tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.5.0.2", 200, 16, kMostSeconds, "ops"));
