@@ -45,7 +45,8 @@
 // server's total only: the read-only sessions of another user, from any
 // address, the machine's own among them, never keep him out.
 //
-// Plain values; the counts are the caller's (see CStreamServer).
+// Plain values (SilentNetworks reads the tick clock); the counts are the
+// caller's (see CStreamServer).
 #pragma once
 
 #include <cstddef>

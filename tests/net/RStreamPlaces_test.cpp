@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RStreamPlaces.h"
+#include "support/FakeTicks.h"
 
 namespace {
 
@@ -363,4 +364,32 @@ TEST(RStreamPlaces, ANewcomerTakesThePlaceOfTheClientQuietLongestWhateverItsNetw
         EXPECT_EQ(v.admitted, k.replaced >= 0) << k.name;
         EXPECT_EQ(v.replaced, k.replaced >= 0 ? size_t(k.replaced) : RStreamPlaces::kNone) << k.name;
     }
+}
+
+// The networks that let a silent client go are kept ten minutes from
+// their latest note, a /24 each, at most kMostSilent of them: beyond, the
+// one noted longest ago is forgotten first.
+TEST(RStreamPlaces, SilentNetworksAreKeptTenMinutesAndTheOldestGoFirst) {
+    tqtest::FakeTicks ticks(1000);
+    RStreamPlaces::SilentNetworks networks;
+    networks.Note(Net(0, 1, 1));
+    networks.Note(Net(0, 2, 1));
+    EXPECT_TRUE(networks.Has(Net(0, 1, 200)));
+    EXPECT_FALSE(networks.Has(Net(0, 3, 1)));
+    ticks.Set(RStreamPlaces::kSilentTicks / 2);
+    networks.Note(Net(0, 2, 9));
+    ticks.Set(RStreamPlaces::kSilentTicks - 1);
+    EXPECT_TRUE(networks.Has(Net(0, 1, 1)));
+    ticks.Set(RStreamPlaces::kSilentTicks);
+    EXPECT_FALSE(networks.Has(Net(0, 1, 1)));
+    EXPECT_TRUE(networks.Has(Net(0, 2, 1)));
+    // Full: each new network pushes out the one noted longest ago.
+    for (UInt32 n = 0; n < RStreamPlaces::kMostSilent; n++) networks.Note(Net(1 + n / 256, n % 256, 1));
+    EXPECT_EQ(networks.GetCount(), RStreamPlaces::kMostSilent);
+    EXPECT_FALSE(networks.Has(Net(0, 2, 1)));
+    EXPECT_TRUE(networks.Has(Net(1, 0, 1)));
+    networks.Note(Net(0, 5, 1));
+    EXPECT_FALSE(networks.Has(Net(1, 0, 1)));
+    EXPECT_TRUE(networks.Has(Net(1, 1, 1)));
+    EXPECT_TRUE(networks.Has(Net(0, 5, 1)));
 }
