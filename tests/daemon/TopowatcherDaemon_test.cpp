@@ -2008,6 +2008,15 @@ protected:
     // "opw", who never logged in.
     static bool AddOps() { return !AddUser("ops", "opw").empty() && AddToGroup("ops", "Administrators"); }
 
+    // Of twenty first-time log-ins on each server, 18 at least were served.
+    static void ExpectServedOfTwenty(int web, int remote, int telnet) {
+        RecordProperty("web", web);
+        RecordProperty("remote", remote);
+        RecordProperty("telnet", telnet);
+        EXPECT_GE(web, 18);
+        EXPECT_GE(remote, 18);
+        EXPECT_GE(telnet, 18);
+    }
     // Twenty first-time log-ins of "ops" on each server, the three servers
     // side by side, each from a new address of 127.9/16, while `attack`
     // goes on: one counts when it is served within 5 s while the attack
@@ -2042,16 +2051,29 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
         for (auto& user : users) user.join();
-        RecordProperty("web", web);
-        RecordProperty("remote", remote);
-        RecordProperty("telnet", telnet);
-        EXPECT_GE(web, 18);
-        EXPECT_GE(remote, 18);
-        EXPECT_GE(telnet, 18);
+        ExpectServedOfTwenty(web, remote, telnet);
         EXPECT_TRUE(attacking);
         attack.Stop();
         const std::string report = attack.Output();
         RecordProperty("attackers answered", int(Answered(report)));
+        return report;
+    }
+    // The daemon as scripts/run starts it, every list widened to 127.*.*.*
+    // and "ops" added; `attack` (guess_crowd.py) goes on from before
+    // `begun` holds until the first-time users are done
+    // (ExpectFirstTimeUsersServed): its report.
+    std::string FirstTimeUsersBeside(const std::vector<std::string>& attack, const std::function<bool()>& begun) {
+        std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
+        EXPECT_TRUE(d) << (d ? d->Err() : "");
+        if (!d) return "";
+        auto console = std::make_unique<ConsoleReader>(*d);
+        EXPECT_TRUE(AddOps());
+        tqtest::PeerProcess guesser(attack);
+        const bool ready = begun() && guesser.Running();
+        EXPECT_TRUE(ready) << guesser.Output();
+        const std::string report = ready ? ExpectFirstTimeUsersServed(guesser) : "";
+        console.reset();
+        Stop(*d);
         return report;
     }
 };
@@ -2325,28 +2347,23 @@ TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswe
 // The first-time user used to wait behind the attack for the overall
 // budget: 48 s on the web, most remote log-ins ran out of time.
 TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotatingAttack) {
-    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
-    ASSERT_TRUE(d) << (d ? d->Err() : "");
-    auto console = std::make_unique<ConsoleReader>(*d);
-    ASSERT_TRUE(AddOps());
     // The attack goes on until the users are done (it is stopped then),
     // however long a busy machine makes them take.
     constexpr int kMostSeconds = 300;
-    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kMostSeconds));
-    // The attack has spent its block's budget.
-    for (auto end = std::chrono::steady_clock::now() + 30s;
-         CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") < size_t(CLoginFailures::kLinesPerMinute) &&
-         std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(guesser.Running()) << guesser.Output();
-
-    const std::string report = ExpectFirstTimeUsersServed(guesser);
-    const int seconds = RanSeconds(report);
+    const std::string report =
+        FirstTimeUsersBeside(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kMostSeconds), [&] {
+            // The attack has spent its block's budget.
+            for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+                 std::this_thread::sleep_for(100ms))
+                if (CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") >=
+                    size_t(CLoginFailures::kLinesPerMinute))
+                    return true;
+            return false;
+        });
     // The /16's budget and its refills, and no more.
-    EXPECT_LE(Answered(report), size_t(CLoginFailures::kNet16Budget + seconds * CLoginFailures::kNet16Budget / 60 + 2))
+    EXPECT_LE(Answered(report),
+              size_t(CLoginFailures::kNet16Budget + RanSeconds(report) * CLoginFailures::kNet16Budget / 60 + 2))
         << report;
-    console.reset();
-    Stop(*d);
 }
 
 // An attack that spreads its guesses over 240 /16s (each guess from the
@@ -2359,30 +2376,18 @@ TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotati
 // user's: he waited 33 to 51 s on the web, and remote access served 1 of
 // 20, telnet 5 of 20.
 TEST_F(DaemonPlaces, AFirstTimeUserIsServedAtOnceBesideAnAttackSpreadOverManyNetworks) {
-    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
-    ASSERT_TRUE(d) << (d ? d->Err() : "");
-    auto console = std::make_unique<ConsoleReader>(*d);
-    ASSERT_TRUE(AddOps());
-    // A /16 that failed before the attack, to show when the budget is spent.
-    ASSERT_NE(tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --interface 127.250.0.1 "
-                                 "-u canary:wrong '" + WebURL() + "' || true"),
-              "000");
     constexpr int kNets = 240, kMostSeconds = 300;
-    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.10.0.1", kNets, 16, kMostSeconds, "reader",
-                                        0x10000));
-    // The overall budget is spent: a guess from that /16 waits for it.
-    ASSERT_TRUE(AGuessIsHeld("127.250.0.2")) << guesser.Output();
-    ASSERT_TRUE(guesser.Running()) << guesser.Output();
-
-    const std::string report = ExpectFirstTimeUsersServed(guesser);
-    const int seconds = RanSeconds(report);
+    const std::string report = FirstTimeUsersBeside(
+        Guesser("/~guest/!index.html", "127.10.0.1", kNets, 16, kMostSeconds, "reader", 0x10000), [&] {
+            // The overall budget is spent: the guesses of a /16 that has
+            // failed (by the first of them) wait for it.
+            return AGuessIsHeld("127.250.0.2");
+        });
     // Each /16's first failure, the overall budget and its refills.
     EXPECT_GE(Answered(report), size_t(kNets)) << report;
     EXPECT_LE(Answered(report), size_t(kNets + CLoginFailures::kBudgetFailures +
-                                       seconds * 60 / CLoginFailures::kBudgetRefillTicks + 2))
+                                       RanSeconds(report) * 60 / CLoginFailures::kBudgetRefillTicks + 2))
         << report;
-    console.reset();
-    Stop(*d);
 }
 
 // An ordinary account ("reader", no rights) logs in rightly from 1,100
@@ -2473,12 +2478,7 @@ TEST_F(DaemonPlaces, ACrowdOfOneClientANetworkLeavesFirstTimeUsersServed) {
         remote += RemoteLogIn("127.9.1." + host) ? 1 : 0;
         telnet += TelnetLogIn("127.9.2." + host, i % 5 == 0 ? 2 : 0) ? 1 : 0;
     }
-    RecordProperty("web", web);
-    RecordProperty("remote", remote);
-    RecordProperty("telnet", telnet);
-    EXPECT_GE(web, 18);
-    EXPECT_GE(remote, 18);
-    EXPECT_GE(telnet, 18);
+    ExpectServedOfTwenty(web, remote, telnet);
     // The crowd kept coming all along.
     EXPECT_GT(crowd.SeenAt(kWebPort).opened + crowd.SeenAt(kTarnPort).opened, opened);
     console.reset();
