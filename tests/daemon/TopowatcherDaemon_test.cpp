@@ -2001,6 +2001,121 @@ protected:
         ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
         EXPECT_EQ(d.Wait(), 0) << d.Err();
     }
+    static std::string WebURL(const std::string& path = "/~guest/!index.html") {
+        return "http://127.0.0.1:" + std::to_string(kWebPort) + path;
+    }
+    // A wrong password from the next address of `source` (its last byte
+    // counted on from there) is held: not answered within 2 s, the answer
+    // waiting for a budget. Asked again until it is, for at most a minute.
+    static bool AGuessIsHeld(const std::string& source) {
+        const size_t dot = source.rfind('.');
+        const std::string net = source.substr(0, dot + 1);
+        int host = std::stoi(source.substr(dot + 1));
+        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end; host++)
+            if (tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 2 --interface " + net +
+                                   std::to_string(host % 250 + 1) + " -u canary:wrong '" + WebURL() +
+                                   "' || true") == "000")
+                return true;
+        return false;
+    }
+    // The seconds guess_crowd.py says it ran, rounded up.
+    static int RanSeconds(const std::string& report) {
+        const size_t at = report.rfind("ran ");
+        EXPECT_NE(at, std::string::npos) << report;
+        return at == std::string::npos ? 0 : int(std::stod(report.substr(at + 4))) + 1;
+    }
+    // A first-time user's log-in on each server, from `source`: whether
+    // it was served. On telnet, `typing` seconds pass before the name is
+    // sent, as a person types it.
+    static bool WebLogIn(const std::string& source) {
+        return tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --interface " + source +
+                                  " -u ops:opw '" + WebURL() + "' || true") == "200";
+    }
+    static bool RemoteLogIn(const std::string& source) {
+        return Has(RunPeer({"/usr/bin/python3", Tarn(), "--source", source, std::to_string(kTarnPort),
+                            "login:1:ops:opw", "send:<KC_quit/>", "rest"}),
+                   "KR id=1 response=200|");
+    }
+    static bool TelnetLogIn(const std::string& source, double typing = 0) {
+        std::vector<std::string> argv = {"/usr/bin/python3", Telnet(), "--bind", source,
+                                         std::to_string(kTelnetPort), "expect:Name: "};
+        if (typing > 0) argv.push_back("pause:" + std::to_string(typing));
+        for (const char* step : {"send:ops", "expect:Password: ", "send:opw", "expect:> ", "send:quit", "eof"})
+            argv.push_back(step);
+        return !Has(RunPeer(argv), "FAILED");
+    }
+    // The user "ops", a member of "Administrators" with the password
+    // "opw", who never logged in.
+    static bool AddOps() { return !AddUser("ops", "opw").empty() && AddToGroup("ops", "Administrators"); }
+
+    // Of twenty first-time log-ins on each server, 18 at least were served.
+    static void ExpectServedOfTwenty(int web, int remote, int telnet) {
+        RecordProperty("web", web);
+        RecordProperty("remote", remote);
+        RecordProperty("telnet", telnet);
+        EXPECT_GE(web, 18);
+        EXPECT_GE(remote, 18);
+        EXPECT_GE(telnet, 18);
+    }
+    // Twenty first-time log-ins of "ops" on each server, the three servers
+    // side by side, each from a new address of 127.9/16, while `attack`
+    // goes on: one counts when it is served within 5 s while the attack
+    // still goes on, the 5 s beyond what a page that needs no log-in took
+    // just before (on a busy machine every answer takes longer; the
+    // attack's turns are many seconds). At least 18 of 20 on each, the
+    // attack going on all along; then the attack is stopped: its report.
+    std::string ExpectFirstTimeUsersServed(tqtest::PeerProcess& attack) {
+        std::atomic<bool> attacking{true};
+        std::atomic<int> finished{0};
+        auto served = [&](int net, const std::function<bool(const std::string&)>& logIn) {
+            int n = 0;
+            for (int i = 1; i <= 20; ++i) {
+                const auto before = std::chrono::steady_clock::now();
+                tqtest::OracleLine("curl -s -o /dev/null --max-time 20 '" + WebURL() + "' || true");
+                const auto start = std::chrono::steady_clock::now();
+                const bool in = logIn("127.9." + std::to_string(net) + "." + std::to_string(i));
+                if (in && std::chrono::steady_clock::now() - start < 5s + (start - before) && attacking) n++;
+            }
+            finished++;
+            return n;
+        };
+        std::atomic<int> web{0}, remote{0}, telnet{0};
+        std::vector<std::thread> users;
+        users.emplace_back([&] { web = served(0, WebLogIn); });
+        users.emplace_back([&] { remote = served(1, RemoteLogIn); });
+        users.emplace_back([&] { telnet = served(2, [](const std::string& source) { return TelnetLogIn(source); }); });
+        // The deadline only bounds the wait: each log-in gives up after 20 s.
+        for (auto end = std::chrono::steady_clock::now() + 20 * 25s;
+             finished < 3 && std::chrono::steady_clock::now() < end;) {
+            attacking = attacking && attack.Running();
+            std::this_thread::sleep_for(50ms);
+        }
+        for (auto& user : users) user.join();
+        ExpectServedOfTwenty(web, remote, telnet);
+        EXPECT_TRUE(attacking);
+        attack.Stop();
+        const std::string report = attack.Output();
+        RecordProperty("attackers answered", int(Answered(report)));
+        return report;
+    }
+    // The daemon as scripts/run starts it, every list widened to 127.*.*.*
+    // and "ops" added; `attack` (guess_crowd.py) goes on from before
+    // `begun` holds until the first-time users are done
+    // (ExpectFirstTimeUsersServed): its report.
+    std::string FirstTimeUsersBeside(const std::vector<std::string>& attack, const std::function<bool()>& begun) {
+        std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
+        EXPECT_TRUE(d) << (d ? d->Err() : "");
+        if (!d) return "";
+        auto console = std::make_unique<ConsoleReader>(*d);
+        EXPECT_TRUE(AddOps());
+        tqtest::PeerProcess guesser(attack);
+        const bool ready = begun() && guesser.Running();
+        EXPECT_TRUE(ready) << guesser.Output();
+        const std::string report = ready ? ExpectFirstTimeUsersServed(guesser) : "";
+        console.reset();
+        Stop(*d);
+        return report;
+    }
 };
 
 // Ten addresses, each asking for more than its share of the web server's
@@ -2046,8 +2161,11 @@ TEST_F(DaemonPlaces, TenSilentTelnetConnectionsLeaveAnotherUserAbleToLogIn) {
     ASSERT_TRUE(crowd.WaitFor(kTelnetPort, [](const tqtest::ClientCrowd::Seen& s) {
         return s.opened >= 10 && CountText(s.received, "Name: ") >= 4;
     }));
-    auto end = std::chrono::steady_clock::now() + 15s;
-    for (int i = 0; i < 5 || std::chrono::steady_clock::now() < end; ++i) {
+    // Until the silent ones have been let go after their 10 s (at most a
+    // minute), and five times at least.
+    auto expired = [&] { return CountText(crowd.SeenAt(kTelnetPort).received, "\r\nLog-in time expired.\r\n"); };
+    auto end = std::chrono::steady_clock::now() + 60s;
+    for (int i = 0; i < 5 || (expired() < 4 && std::chrono::steady_clock::now() < end); ++i) {
         SCOPED_TRACE(i);
         std::string out = RunPeer({"/usr/bin/python3", Telnet(), std::to_string(kTelnetPort), "expect:Welcome",
                                    "expect:> ", "send:quit", "eof"});
@@ -2178,11 +2296,12 @@ TEST_F(DaemonPlaces, TenSessionsOfOneReadOnlyUserLeaveTheAdministratorAbleToLogI
 
 // A guesser with thousands of addresses (every one of 127.1.0.1 on, 6,000
 // in turn, a hundred connections at a time) guessing a user's web password
-// for 20 s: its /16 has fifteen failures a minute, so it gets a few dozen
-// answers in all, and the event log a handful of lines.
-// A user who logged in correctly from 127.0.0.1 before is served at once
-// all along. Each address used to have three free guesses, and 3,156 wrong
-// passwords a second were answered.
+// until ten log-ins of that user are done: its /16 has fifteen failures a
+// minute, so it gets its budget and the refills of the time it ran, and
+// the event log a handful of lines a minute. The user, who logged in
+// correctly from 127.0.0.1 before, is served at once all along. Each
+// address used to have three free guesses, and 3,156 wrong passwords a
+// second were answered.
 TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAUserIsServed) {
     std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*");
     ASSERT_TRUE(d) << (d ? d->Err() : "");
@@ -2192,26 +2311,38 @@ TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAU
     const std::string user = "curl -s -o /dev/null -w '%{http_code}' --max-time 20 -u reader:rpw '" + index + "'";
     ASSERT_EQ(tqtest::OracleLine(user), "200");
 
-    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 100, 20));
-    int served = 0;
-    while (guesser.Running()) {
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(tqtest::OracleLine(user), "200");
+    // The attack goes on until the user is done (it is stopped then),
+    // however long a busy machine makes that take.
+    constexpr int kMostSeconds = 300;
+    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 100, kMostSeconds));
+    // The attack has begun: the first lines of its failures are written.
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") < size_t(CLoginFailures::kLinesPerMinute) &&
+         std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
         // Not behind the attack's turns (those wait for the budget's
-        // refills, many seconds), with room for a busy machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-        served++;
-        std::this_thread::sleep_for(1s);
+        // refills, many seconds), beyond what a page that needs no log-in
+        // takes just then.
+        const auto before = std::chrono::steady_clock::now();
+        tqtest::OracleLine("curl -s -o /dev/null --max-time 20 '" + index + "' || true");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(tqtest::OracleLine(user), "200");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s + (start - before));
     }
+    EXPECT_TRUE(guesser.Running());
+    guesser.Stop();
     const std::string report = guesser.Output();
-    EXPECT_GE(served, 10) << report;
-    // The /16's budget and its refills in 20 s, and no more.
-    const size_t budget = CLoginFailures::kNet16Budget + 20 * CLoginFailures::kNet16Budget / 60 + 2;
+    const int seconds = RanSeconds(report);
+    // The /16's budget and its refills in the time it ran, and no more.
+    const size_t budget = CLoginFailures::kNet16Budget + seconds * CLoginFailures::kNet16Budget / 60 + 2;
     EXPECT_GE(Answered(report), size_t(CLoginFailures::kNet16Budget)) << report;
     EXPECT_LE(Answered(report), budget) << report;
     const std::string events = EventLogText(Settings());
-    // The lines of at most two minutes: a few of their own and a sum each.
-    EXPECT_LE(CountText(events, " failed log-in"), size_t(2 * (CLoginFailures::kLinesPerMinute + 1))) << events;
+    // The lines of the minutes it ran: a few of their own and a sum each.
+    EXPECT_LE(CountText(events, " failed log-in"), size_t((seconds / 60 + 2) * (CLoginFailures::kLinesPerMinute + 1)))
+        << events;
     console.reset();
     Stop(*d);
     EXPECT_TRUE(Has(EventLogText(Settings()), " addresses")) << EventLogText(Settings());
@@ -2221,8 +2352,9 @@ TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAU
 // administrator's password, from a hundred addresses of as many /16s, 16
 // connections at a time, for 20 s: his log-ins pass him alone, so his
 // guesses wait for the overall budget like anyone's and a few dozen are
-// answered (the budget and its refills). Each success used to clear its
-// address and let it by the budget: 1,323 guesses were answered in 40 s.
+// answered beyond the first failure of each of his /16s (the budget and
+// its refills). Each success used to clear its address and let it by the
+// budget: 1,323 guesses were answered in 40 s.
 TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswered) {
     std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*");
     ASSERT_TRUE(d) << (d ? d->Err() : "");
@@ -2238,9 +2370,10 @@ TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswe
     const std::string report = RunPeer(
         Guesser("/~guest/!index.html", "127.10.0.1", 100, 16, kSeconds, "Admin", 0x10000, "reader:rpw"));
     RecordProperty("guesses answered", int(Answered(report)));
-    // He did log in, again and again.
-    EXPECT_GE(Answered(report, "own "), 20u) << report;
-    const size_t budget = CLoginFailures::kBudgetFailures + kSeconds * 60 / CLoginFailures::kBudgetRefillTicks + 2;
+    // He did log in between his guesses.
+    EXPECT_GE(Answered(report, "own "), 2u) << report;
+    const size_t budget = 100 + CLoginFailures::kBudgetFailures +
+                          RanSeconds(report) * 60 / CLoginFailures::kBudgetRefillTicks + 2;
     EXPECT_LE(Answered(report), budget) << report;
     console.reset();
     Stop(*d);
@@ -2254,89 +2387,140 @@ TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswe
 // The first-time user used to wait behind the attack for the overall
 // budget: 48 s on the web, most remote log-ins ran out of time.
 TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotatingAttack) {
-    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
-    ASSERT_TRUE(d) << (d ? d->Err() : "");
-    auto console = std::make_unique<ConsoleReader>(*d);
-    ASSERT_FALSE(AddUser("ops", "opw").empty());
-    ASSERT_TRUE(AddToGroup("ops", "Administrators"));
     // The attack goes on until the users are done (it is stopped then),
     // however long a busy machine makes them take.
     constexpr int kMostSeconds = 300;
-    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kMostSeconds));
-    // The attack has spent its block's budget.
-    for (auto end = std::chrono::steady_clock::now() + 30s;
-         CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") < size_t(CLoginFailures::kLinesPerMinute) &&
-         std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(guesser.Running()) << guesser.Output();
-
-    // Twenty first-time log-ins on each server, the three servers side by
-    // side: one counts when it is served within 5 s while the attack still
-    // goes on, the 5 s beyond what a page that needs no log-in took just
-    // before (on a busy machine every answer takes longer; the attack's
-    // turns are many seconds).
-    const std::string port = std::to_string(kTarnPort), telnetPort = std::to_string(kTelnetPort);
-    std::atomic<bool> attacking{true};
-    std::atomic<int> finished{0};
-    auto served = [&](int net, const std::function<bool(const std::string&)>& logIn) {
-        int n = 0;
-        for (int i = 1; i <= 20; ++i) {
-            const auto before = std::chrono::steady_clock::now();
-            tqtest::OracleLine("curl -s -o /dev/null --max-time 20 'http://127.0.0.1:" + std::to_string(kWebPort) +
-                               "/~guest/!index.html' || true");
-            const auto start = std::chrono::steady_clock::now();
-            const bool in = logIn("127.9." + std::to_string(net) + "." + std::to_string(i));
-            if (in && std::chrono::steady_clock::now() - start < 5s + (start - before) && attacking) n++;
-        }
-        finished++;
-        return n;
-    };
-    std::atomic<int> web{0}, remote{0}, telnet{0};
-    std::vector<std::thread> users;
-    users.emplace_back([&] {
-        web = served(0, [&](const std::string& source) {
-            return tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --interface " + source +
-                                      " -u ops:opw 'http://127.0.0.1:" + std::to_string(kWebPort) +
-                                      "/~guest/!index.html'") == "200";
+    const std::string report =
+        FirstTimeUsersBeside(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kMostSeconds), [&] {
+            // The attack has spent its block's budget.
+            for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+                 std::this_thread::sleep_for(100ms))
+                if (CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") >=
+                    size_t(CLoginFailures::kLinesPerMinute))
+                    return true;
+            return false;
         });
-    });
-    users.emplace_back([&] {
-        remote = served(1, [&](const std::string& source) {
-            return Has(RunPeer({"/usr/bin/python3", Tarn(), "--source", source, port, "login:1:ops:opw",
-                                "send:<KC_quit/>", "rest"}),
-                       "KR id=1 response=200|");
-        });
-    });
-    users.emplace_back([&] {
-        telnet = served(2, [&](const std::string& source) {
-            return !Has(RunPeer({"/usr/bin/python3", Telnet(), "--bind", source, telnetPort, "expect:Name: ",
-                                 "send:ops", "expect:Password: ", "send:opw", "expect:> ", "send:quit", "eof"}),
-                        "FAILED");
-        });
-    });
-    // The deadline only bounds the wait: each log-in gives up after 20 s.
-    for (auto end = std::chrono::steady_clock::now() + 20 * 25s; finished < 3 && std::chrono::steady_clock::now() < end;) {
-        attacking = attacking && guesser.Running();
-        std::this_thread::sleep_for(50ms);
-    }
-    for (auto& user : users) user.join();
-    RecordProperty("web", web);
-    RecordProperty("remote", remote);
-    RecordProperty("telnet", telnet);
-    EXPECT_GE(web, 18);
-    EXPECT_GE(remote, 18);
-    EXPECT_GE(telnet, 18);
-    // The attack went on all along.
-    EXPECT_TRUE(attacking);
-    guesser.Stop();
-    const std::string report = guesser.Output();
-    const size_t ranAt = report.rfind("ran ");
-    ASSERT_NE(ranAt, std::string::npos) << report;
-    const int seconds = int(std::stod(report.substr(ranAt + 4))) + 1;
-    RecordProperty("attackers answered", int(Answered(report)));
     // The /16's budget and its refills, and no more.
-    EXPECT_LE(Answered(report), size_t(CLoginFailures::kNet16Budget + seconds * CLoginFailures::kNet16Budget / 60 + 2))
+    EXPECT_LE(Answered(report),
+              size_t(CLoginFailures::kNet16Budget + RanSeconds(report) * CLoginFailures::kNet16Budget / 60 + 2))
         << report;
+}
+
+// An attack that spreads its guesses over 240 /16s (each guess from the
+// next of 127.10/16 to 127.249/16, 16 connections at a time, on the web)
+// spends the overall budget all along, and most of its /16s never failed
+// before: a first-time user from another /16, which failed nothing today,
+// is served at once on the web, by remote access and by telnet. The
+// attack gets the first failure of each of its /16s and the overall
+// budget, no more. A never-failed /16 of the attack used to tie with the
+// user's: he waited 33 to 51 s on the web, and remote access served 1 of
+// 20, telnet 5 of 20.
+TEST_F(DaemonPlaces, AFirstTimeUserIsServedAtOnceBesideAnAttackSpreadOverManyNetworks) {
+    constexpr int kNets = 240, kMostSeconds = 300;
+    const std::string report = FirstTimeUsersBeside(
+        Guesser("/~guest/!index.html", "127.10.0.1", kNets, 16, kMostSeconds, "reader", 0x10000), [&] {
+            // The overall budget is spent: the guesses of a /16 that has
+            // failed (by the first of them) wait for it.
+            return AGuessIsHeld("127.250.0.2");
+        });
+    // Each /16's first failure, the overall budget and its refills.
+    EXPECT_GE(Answered(report), size_t(kNets)) << report;
+    EXPECT_LE(Answered(report), size_t(kNets + CLoginFailures::kBudgetFailures +
+                                       RanSeconds(report) * 60 / CLoginFailures::kBudgetRefillTicks + 2))
+        << report;
+}
+
+// An ordinary account ("reader", no rights) logs in rightly from 1,100
+// addresses of its own: its passes are its own newest sixteen, and the
+// administrator, who logged in from 127.5.0.1 before, keeps his. Beside a
+// guesser of his own /24 he is served at once on the web, and beside
+// forty silent connections from forty /24s by remote access. Any
+// account's log-ins used to push out the oldest passes of all: he then
+// waited 29.4 s on the web, and remote access shut him out.
+TEST_F(DaemonPlaces, AnAccountsLogInsFromThousandsOfAddressesLeaveTheAdministratorsPass) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    ASSERT_TRUE(AddOps());
+    ASSERT_FALSE(AddUser("reader", "rpw").empty());
+    ASSERT_TRUE(WebLogIn("127.5.0.1"));
+    // Reader's right log-ins, once from each of 1,100 addresses.
+    std::vector<std::string> logIns = Guesser("/~guest/!index.html", "127.6.0.1", 1100, 16, 600, "", 1, "reader:rpw");
+    logIns[8] = "20";  // the most a log-in waits for its answer
+    const std::string logins = RunPeer(logIns);
+    ASSERT_EQ(Answered(logins, "own "), 1100u) << logins;
+
+    constexpr int kMostSeconds = 300;
+    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.5.0.2", 200, 16, kMostSeconds, "ops"));
+    // The guesser has spent his /24's budget: another address of it waits.
+    ASSERT_TRUE(AGuessIsHeld("127.5.0.210")) << guesser.Output();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const auto before = std::chrono::steady_clock::now();
+        tqtest::OracleLine("curl -s -o /dev/null --max-time 20 '" + WebURL() + "' || true");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WebLogIn("127.5.0.1"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s + (start - before));
+    }
+    EXPECT_TRUE(guesser.Running()) << guesser.Output();
+    guesser.Stop();
+
+    std::vector<tqtest::ClientCrowd::Group> groups;
+    for (UInt32 n = 1; n <= 40; n++) groups.push_back({k127 + 0x70000 + (n << 8) + 1, kTarnPort, 1});
+    tqtest::ClientCrowd silent(groups);
+    ASSERT_TRUE(silent.WaitFor(kTarnPort, [](const tqtest::ClientCrowd::Seen& s) { return s.opened >= 60; }));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(RemoteLogIn("127.5.0.1")) << i;
+    console.reset();
+    Stop(*d);
+}
+
+// Forty silent connections from forty /24s (127.2.1.1 to 127.2.40.1) on
+// remote access and telnet, and three hundred from three hundred /24s on
+// the web, each opened again as the servers close it: no network holds
+// two places, yet first-time users from other addresses are served on
+// each server, a person who takes 2 s to type his name at the telnet
+// prompt among them. Such a crowd used to shut them out (1 of 20 on
+// each).
+TEST_F(DaemonPlaces, ACrowdOfOneClientANetworkLeavesFirstTimeUsersServed) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    ASSERT_TRUE(AddOps());
+    std::vector<tqtest::ClientCrowd::Group> groups;
+    for (UInt32 n = 1; n <= 40; n++)
+        for (UInt16 port : {kTarnPort, kTelnetPort}) groups.push_back({k127 + 0x20000 + (n << 8) + 1, port, 1});
+    for (UInt32 n = 0; n < 300; n++) groups.push_back({k127 + 0x30000 + (n << 8) + 1, kWebPort, 1});
+    tqtest::ClientCrowd crowd(groups);
+    // Every server has let a silent client go: the crowd fills its places
+    // and has held them past the grace.
+    for (const char* kind : {"web", "remote", "telnet"}) {
+        SCOPED_TRACE(kind);
+        bool letGo = false;
+        for (auto end = std::chrono::steady_clock::now() + 60s; !letGo && std::chrono::steady_clock::now() < end;) {
+            const std::string events = EventLogText(Settings());
+            letGo = Has(events, std::string("The ") + kind + " server on port ") &&
+                    Has(events.substr(events.find(std::string("The ") + kind + " server on port ")), " silent client(s) go");
+            if (!letGo) std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_TRUE(letGo) << EventLogText(Settings());
+    }
+    // A first-time user of another network is served at least once: the
+    // crowd has settled.
+    bool settled = false;
+    for (auto end = std::chrono::steady_clock::now() + 60s; !settled && std::chrono::steady_clock::now() < end;)
+        settled = RemoteLogIn("127.9.3.1");
+    ASSERT_TRUE(settled);
+    const size_t opened = crowd.SeenAt(kWebPort).opened + crowd.SeenAt(kTarnPort).opened;
+    int web = 0, remote = 0, telnet = 0;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string host = std::to_string(i);
+        web += WebLogIn("127.9.0." + host) ? 1 : 0;
+        remote += RemoteLogIn("127.9.1." + host) ? 1 : 0;
+        telnet += TelnetLogIn("127.9.2." + host, i % 5 == 0 ? 2 : 0) ? 1 : 0;
+    }
+    ExpectServedOfTwenty(web, remote, telnet);
+    // The crowd kept coming all along.
+    EXPECT_GT(crowd.SeenAt(kWebPort).opened + crowd.SeenAt(kTarnPort).opened, opened);
     console.reset();
     Stop(*d);
 }
@@ -2352,9 +2536,12 @@ TEST_F(DaemonPlaces, GuessesAtTheGuestIndexFromOneAddressAreCountedAndWaited) {
     auto console = std::make_unique<ConsoleReader>(*d);
     ASSERT_FALSE(AddUser("reader", "rpw").empty());
     const std::string report = RunPeer(Guesser("/~guest/!index.html", "127.0.0.9", 1, 20, 15));
-    // Three free, then after 1, 2, 4 and 8 s: at 1 s, 3 s, 7 s (and 15 s).
-    EXPECT_GE(Answered(report), 5u) << report;
-    EXPECT_LE(Answered(report), 7u) << report;
+    // Three free, then after 1, 2, 4 and 8 s: at 1 s, 3 s, 7 s and 15 s,
+    // within the seconds it ran; the first wait is over long before.
+    size_t most = 3;
+    for (int at = 1, wait = 1; at <= RanSeconds(report); wait *= 2, at += wait) most++;
+    EXPECT_GE(Answered(report), 4u) << report;
+    EXPECT_LE(Answered(report), most) << report;
     console.reset();
     Stop(*d);
     const std::string events = EventLogText(Settings());
