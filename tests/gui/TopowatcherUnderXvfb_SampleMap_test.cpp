@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -151,6 +152,9 @@ MapFileGeometry ReadMapFileGeometry(const std::string& map) {
 
 }  // namespace
 
+class TopowatcherUnderXvfb_SampleMap : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb_SampleMap);
+
 // The README's first steps as a new user takes them: the daemon runs on a
 // configuration written as scripts/run writes it, its demo devices' polls
 // add their networks to the sample map, tools/add_device.py adds "Test
@@ -158,10 +162,8 @@ MapFileGeometry ReadMapFileGeometry(const std::string& map) {
 // map. Every device and network lies inside the window's map pane (the
 // daemon placed the new ones where the window shows them), and each demo
 // device's link is drawn on the screen along the way between its two ends.
-TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInView) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInView) {
+    TQ_REQUIRE_X_TOOLS("import", "convert");
     const std::string settings = dir.File("Topowatcher Settings"), config = dir.File("topowatcherd.conf");
     const std::string socket = dir.File("control/topowatcherd_ipc");
     ASSERT_EQ(tqtest::RunProgram({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tools/make_run_config.py",
@@ -213,16 +215,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
     ASSERT_GE(networks, 10);
     ASSERT_GE(file.links.size(), 18u);
 
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    guitest::ProgramRun program(server, {settings, socket, dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    // Taken while the program still shows its window.
-    qttest::ScreenOnFailure screen(server);
-    qttest::InspectorState state = program.WaitStarted("Sample Map");
-    const qttest::InspectorWindow* mapWindow = state.FindWindow("Sample Map");
-    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *mapWindow;
+    ASSERT_NO_FATAL_FAILURE(Start("Sample Map", {settings, socket, dir.Path()}));
     Rect pane = {0, 0, 0, 0};
     for (const qttest::InspectorView& view : state.views)
         if (view.window == window.number && view.className == "CInterPaneUtil") pane = view.frame;
@@ -237,7 +230,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
             << r.top << " " << r.left << " " << r.bottom << " " << r.right << " outside the map pane " << pane.top
             << " " << pane.left << " " << pane.bottom << " " << pane.right;
     }
-    EXPECT_TRUE(sawTestHost) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_TRUE(sawTestHost) << InspectorText();
 
     // The window's offset from the map's coordinates, by the first device
     // (a vertex keeps its centre when the window measures its label).
@@ -306,7 +299,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
     }
     for (const Line& line : lines) EXPECT_TRUE(drawn(line)) << line.what << " is not drawn";
     screen.Keep();
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // The sample map as the program draws it from its file: every device where
@@ -316,20 +309,10 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
 // answered their polls. The demo devices' networks, which their polls add,
 // are placed inside the window over no other device or network, so their
 // links do not run to the window's corner.
-TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    qttest::ScreenOnFailure screen(server);
+TEST_P(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
+    TQ_REQUIRE_X_TOOLS("import", "convert");
     const std::string settings = dir.File("settings");
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("Sample Map");
-    const qttest::InspectorWindow* mapWindow = state.FindWindow("Sample Map");
-    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *mapWindow;
+    ASSERT_NO_FATAL_FAILURE(Start("Sample Map"));
     const std::vector<FileVertex> file = SampleMapFileVertices(settings + "/Maps/Sample Map");
     ASSERT_EQ(file.size(), 12u);
 
@@ -342,7 +325,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
         return nullptr;
     };
     const qttest::InspectorView* first = shown(state, file[0].label);
-    ASSERT_NE(first, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(first, nullptr) << InspectorText();
     const int dh = (first->frame.left + first->frame.right) / 2 - (file[0].left + file[0].width / 2);
     const int dv = (first->frame.top + first->frame.bottom) / 2 - (file[0].top + file[0].height / 2);
     for (const FileVertex& v : file) {
@@ -366,11 +349,11 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
         return n;
     };
     state = qttest::WaitInspector(
-        program.Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kSampleMapBound);
-    ASSERT_GE(networks(state), 4) << tqtest::ReadFileBytes(program.Inspector());
+        Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kSampleMapBound);
+    ASSERT_GE(networks(state), 4) << InspectorText();
     // A poll later the loopback devices have all answered at least twice.
     std::this_thread::sleep_for(std::chrono::seconds(35));
-    state = qttest::ReadInspector(program.Inspector());
+    state = qttest::ReadInspector(Inspector());
     Rect pane = {0, 0, 0, 0};
     for (const qttest::InspectorView& view : state.views)
         if (view.window == window.number && view.className == "CInterPaneUtil") pane = view.frame;
@@ -424,5 +407,5 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
         EXPECT_GE(drawn, 7) << "the link to Loopback is not drawn";
     }
     screen.Keep();
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
