@@ -195,7 +195,7 @@ TEST_P(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTh
 // again through Window > Charts: each window shows its legend and the
 // strip above its plot as before, where the map must never show through.
 TEST_P(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
-    TQ_REQUIRE_X_TOOLS("import", "compare", "convert");
+    TQ_REQUIRE_X_TOOLS("import", "compare", "convert", "xwininfo");
     WriteTwoChartSettings(dir);
     ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     const std::function<bool(const qttest::InspectorState&)> both = [&](const qttest::InspectorState&) {
@@ -207,10 +207,15 @@ TEST_P(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
     state = qttest::WaitInspector(Inspector(), both, kChartBound);
     ASSERT_TRUE(both(state)) << InspectorText();
     const qttest::InspectorWindow map = window;
-    ASSERT_TRUE(server.Run({"xdotool", "windowmove", "--sync", server.FindWindow("^Latency$", 10), "420", "30"}).empty());
-    auto moved = [](const qttest::InspectorState& s) {
+    // Where the window comes to rest is the window system's (a window
+    // manager puts its frame there): the program sees it where it is.
+    const std::string latency = server.FindWindow("^Latency$", 10);
+    const Rect from = server.WindowRect(latency);
+    ASSERT_TRUE(server.Run({"xdotool", "windowmove", "--sync", latency, "420", "30"}).empty());
+    auto moved = [&](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* w = s.FindWindow("Latency");
-        return w && w->bounds.top == 30 && w->bounds.left == 420;
+        const Rect at = server.WindowRect(latency);
+        return w && guitest::SameRect(w->bounds, at) && at.left != from.left && at.top < from.top;
     };
     state = qttest::WaitInspector(Inspector(), moved, kChartBound);
     ASSERT_TRUE(moved(state)) << InspectorText();
@@ -288,8 +293,7 @@ TEST_P(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFil
     };
     state = qttest::WaitInspector(Inspector(), legend, kChartBound);
     ASSERT_TRUE(legend(state)) << InspectorText();
-    // The folder window in front of the map's (there is no window manager
-    // to bring it there).
+    // The folder window in front of the map's (raised, as a click would).
     server.Run({"xdotool", "windowraise", server.FindWindow("^Drop Folder$", kChartBound)});
     const qttest::InspectorWindow chart = *state.FindWindow("Traffic");
     const qttest::InspectorView pane = *ViewOf(state, chart, "CStripChartLegendPane");

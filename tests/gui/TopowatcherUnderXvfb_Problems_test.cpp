@@ -34,16 +34,6 @@ std::vector<std::string> Column(const std::vector<std::vector<std::string>>& row
     return column;
 }
 
-bool SameRect(const Rect& a, const Rect& b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-
-std::string RectText(const Rect& r) {
-    char text[64];
-    snprintf(text, sizeof text, "%d,%d,%d,%d", r.top, r.left, r.bottom, r.right);
-    return text;
-}
-
 // A frame in a window's content and the content's height, as the picture
 // readers of the data folder take them.
 std::string FrameArguments(const Rect& frame, const Rect& window) {
@@ -191,7 +181,7 @@ TEST_P(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeep
     state = qttest::WaitInspector(Inspector(), reopened);
     ASSERT_TRUE(reopened(state)) << InspectorText();
     const Rect shown = state.FindWindow("Device List")->bounds;
-    EXPECT_TRUE(SameRect(shown, place)) << RectText(shown) << " after " << RectText(place);
+    EXPECT_TRUE(guitest::SameRect(shown, place)) << guitest::RectText(shown) << " after " << guitest::RectText(place);
     EXPECT_EQ(program->Quit(), 0);
 }
 

@@ -78,6 +78,13 @@ protected:
 
 }  // namespace guitest
 
-// The suite's tests on each desktop the suite runs on (for now the bare X
-// server): CTest runs them as the suite "Bare/<suite>".
-#define TQ_ON_EACH_DESKTOP(suite) INSTANTIATE_TEST_SUITE_P(Bare, suite, testing::Values(guitest::Desktop::Bare))
+// The suite's tests once on the bare X server and once under openbox:
+// CTest runs them as the suites "Bare/<suite>" and "Openbox/<suite>".
+#define TQ_ON_EACH_DESKTOP(suite)                                                   \
+    INSTANTIATE_TEST_SUITE_P(Bare, suite, testing::Values(guitest::Desktop::Bare)); \
+    INSTANTIATE_TEST_SUITE_P(Openbox, suite, testing::Values(guitest::Desktop::Openbox))
+
+// The suite's tests under openbox alone: what only a window manager does
+// (a frame with a title bar, a stacking order of its own).
+#define TQ_UNDER_WINDOW_MANAGER(suite) \
+    INSTANTIATE_TEST_SUITE_P(Openbox, suite, testing::Values(guitest::Desktop::Openbox))
