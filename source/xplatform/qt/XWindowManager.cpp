@@ -108,7 +108,8 @@ void XWindowManager::WatchGrabs() {
 }
 
 void XWindowManager::KeepAbove(QWidget* window, QWidget* over) {
-    if (!window || !over || window == over) return;
+    xcb_connection_t* c = XX11Connection();
+    if (!c || !window || !over || window == over) return;
     window->winId();
     over->winId();
     QWindow* handle = window->windowHandle();
@@ -116,8 +117,7 @@ void XWindowManager::KeepAbove(QWidget* window, QWidget* over) {
     if (!handle || !parent || handle->transientParent() == parent) return;
     // Qt writes the window's transient hint as it shows the window.
     handle->setTransientParent(parent);
-    xcb_connection_t* c = XX11Connection();
-    if (!c || !window->isVisible()) return;
+    if (!window->isVisible()) return;
     const xcb_window_t parentId = xcb_window_t(parent->winId());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(handle->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &parentId);
