@@ -6,6 +6,7 @@
 // Its web server answers a map as the daemon's does.
 // A bar menu left open stops no polling, and an idle program tries no
 // socket that holds nothing.
+#include <signal.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -556,14 +557,15 @@ TEST_P(TopowatcherUnderXvfbMenus, ABarMenuLeftOpenStopsNoPolling) {
     WriteFixtureSettings(dir);
     ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
 
-    state = guitest::OpenBarMenuByKeys(server, Inspector(), window, "File", 30);
+    // The bounds only end a failing wait: a loaded machine may take long.
+    state = guitest::OpenBarMenuByKeys(server, Inspector(), window, "File", 120);
     ASSERT_EQ(guitest::OpenBarMenu(state), "File") << InspectorText();
     const UInt64 idle = state.idle;
     // Two seconds of idle turns (one every 16 ms) with the menu open.
     auto polling = [&](const qttest::InspectorState& s) {
         return guitest::OpenBarMenu(s) != "File" || s.idle >= idle + 120;
     };
-    state = qttest::WaitInspector(Inspector(), polling, 30);
+    state = qttest::WaitInspector(Inspector(), polling, 120);
     EXPECT_EQ(guitest::OpenBarMenu(state), "File") << "the menu closed by itself";
     EXPECT_GE(state.idle, idle + 120) << "idle stood while the menu was open";
     screen.Keep();
@@ -594,12 +596,21 @@ long FailedCalls(const std::string& table, const std::vector<std::string>& names
     return total ? failed : -1;
 }
 
+// The process is being traced (its status names a tracer).
+bool Traced(pid_t pid) {
+    const std::string status = tqtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("TracerPid:");
+    return at != std::string::npos && atol(status.c_str() + at + 10) != 0;
+}
+
 }  // namespace
 
-// An idle program reads only the sockets its wait saw ready: over five
-// seconds with the map open, no read of the server core's datagram
-// sockets and no accept on its listeners fails for want of anything to
-// take (trying every socket on every turn gave hundreds a second).
+// An idle program reads only the sockets its wait saw ready: over 300 idle
+// turns (five seconds of the program's, one every 16 ms) with the map
+// open, no read of the server core's datagram sockets and no accept on its
+// listeners fails for want of anything to take (trying every socket on
+// every turn gave hundreds a second). The turns are the program's own
+// count, so a busy machine makes the watch longer, never thinner.
 class TopowatcherUnderXvfbIdle : public guitest::ProgramTest {};
 TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbIdle);
 
@@ -609,8 +620,21 @@ TEST_P(TopowatcherUnderXvfbIdle, AnIdleProgramTriesNoSocketThatHoldsNothing) {
     ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
 
     const std::string table = dir.File("calls");
-    qttest::RunTool({"timeout", "-s", "INT", "-k", "10", "5", "strace", "-f", "-c", "-o", table, "-e",
-                     "trace=recvmsg,recvmmsg,recvfrom,accept4", "-p", std::to_string(program->Pid())});
+    const pid_t strace = server.Launch("strace", {}, {"-f", "-c", "-o", table, "-e",
+                                                      "trace=recvmsg,recvmmsg,recvfrom,accept4", "-p",
+                                                      std::to_string(program->Pid())});
+    ASSERT_GT(strace, 0);
+    // Only bounds a failing wait: a loaded machine may take long.
+    state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState&) { return Traced(program->Pid()); },
+                                  120);
+    EXPECT_TRUE(Traced(program->Pid())) << "strace did not attach";
+    const UInt64 idle = state.idle;
+    state = qttest::WaitInspector(
+        Inspector(), [&](const qttest::InspectorState& s) { return s.idle >= idle + 300; }, 300);
+    EXPECT_GE(state.idle, idle + 300) << "the program did not idle";
+    kill(strace, SIGINT);
+    int status = 0;
+    EXPECT_TRUE(qttest::WaitForExit(strace, &status, 60)) << "strace did not end";
     ASSERT_TRUE(tqtest::PathExists(table)) << "strace left no table";
     const std::string calls = tqtest::ReadFileBytes(table);
     // strace writes no table at all when none of the calls was made.

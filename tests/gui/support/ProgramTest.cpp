@@ -32,14 +32,14 @@ void ProgramTest::Start(const std::string& title, ProgramRun::Options options, c
     ASSERT_NE(shown, nullptr) << "no window " << title << ":\n"
                               << InspectorText() << (options.output.empty() ? "" : tqtest::ReadFileBytes(options.output));
     window = *shown;
-    windowId = server.FindWindow("^" + title + "$", 10);
+    windowId = server.FindWindow("^" + title + "$", 60);
     ASSERT_FALSE(windowId.empty()) << "the window " << title << " is not on the X server";
 }
 
 std::string ProgramTest::InspectorText() const { return program ? tqtest::ReadFileBytes(program->Inspector()) : ""; }
 
 void ProgramTest::Focus(const std::string& title) const {
-    const std::string id = server.FindWindow("^" + title + "$", 10);
+    const std::string id = server.FindWindow("^" + title + "$", 60);
     if (id.empty()) {
         ADD_FAILURE() << "no window " << title << " to focus";
         return;

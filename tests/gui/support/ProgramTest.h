@@ -55,7 +55,7 @@ protected:
     // before goes first (killed, if still running). A fatal failure when
     // the window does not come: call it in ASSERT_NO_FATAL_FAILURE.
     void Start(const std::string& title, ProgramRun::Options options = {}, const std::string& moreConfig = "",
-               const ProgramRun::Environment& environment = {}, int boundSeconds = 90);
+               const ProgramRun::Environment& environment = {}, int boundSeconds = 180);
     // The program's inspector file.
     const std::string& Inspector() const { return program->Inspector(); }
     // What the inspector file holds now, for a failure's message.

@@ -185,11 +185,11 @@ InspectorState ReadInspector(const std::string& path);
 // Waits until a reading satisfies the condition, for at most the bound;
 // answers the last reading (check the condition on it again).
 InspectorState WaitInspector(const std::string& path, const std::function<bool(const InspectorState&)>& until,
-                             int boundSeconds = 30);
+                             int boundSeconds = 120);
 // Waits until the program has ended a turn after the one the reading
 // shows, and answers that later reading: what it shows happened after
 // everything that reached the program before the first reading.
-InspectorState WaitNextTurn(const std::string& path, const InspectorState& after, int boundSeconds = 30);
+InspectorState WaitNextTurn(const std::string& path, const InspectorState& after, int boundSeconds = 120);
 
 }  // namespace qttest
 
