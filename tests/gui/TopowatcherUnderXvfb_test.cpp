@@ -110,9 +110,26 @@ TEST_P(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     auto chart = [&](const qttest::InspectorState& s) { return guitest::ShowsChartWindow(s, chartTitle); };
     state = qttest::WaitInspector(Inspector(), chart);
     ASSERT_TRUE(chart(state)) << InspectorText();
-    const std::string chartId = server.FindWindow(chartTitle, 10);
+    const std::string chartId = server.FindWindow("^" + chartTitle + "$", 10);
     ASSERT_FALSE(chartId.empty());
     ASSERT_TRUE(server.Photograph(chartId, dir.File("machine_chart.png")));
+    // Under a window manager a click on the map's empty part raises the
+    // map over the About box, and the program's chart floats above it
+    // still: once the map is in front the chart is its transient. (Made
+    // the About box's, it once stayed behind the map.)
+    if (UnderWindowManager()) {
+        ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.right - 60), SInt16(window.bounds.bottom - 60)));
+        // The manager takes its requests in order: once it has moved the
+        // About box on a later one, it has handled the click.
+        const std::string aboutBox = server.FindWindow("^About Topowatcher$", 10);
+        const Rect at = server.WindowRect(aboutBox);
+        server.Run({"xdotool", "windowmove", "--sync", aboutBox, std::to_string(at.left + 10),
+                    std::to_string(at.top + 10)});
+        auto above = [&](const qttest::InspectorState&) { return windowManager->Above(chartId, windowId); };
+        state = qttest::WaitInspector(Inspector(), above, 90);
+        EXPECT_TRUE(above(state)) << "the chart below the map in the stack of "
+                                  << testing::PrintToString(windowManager->StackingOrder());
+    }
     // Closed, the About box leaves its chart (no map's, the program's)
     // and the map's window, with its menus.
     const std::string aboutId = server.FindWindow("About Topowatcher", 10);

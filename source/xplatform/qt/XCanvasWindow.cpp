@@ -73,12 +73,14 @@ XCanvasWindow* FrontDocument(const XCanvasWindow* other) {
 }
 
 // The floating windows that show stay above the document window in front
-// in a window manager's stack too: each is made a transient of it.
+// in a window manager's stack too: each is made a transient of it (one
+// that was another window's is raised above it now).
 void KeepFloatersAbove(XCanvasWindow* document) {
     if (!document || document->GetWindowClass() != kDocumentWindowClass) return;
     for (XCanvasWindow* w : sWindows)
-        if (w->GetWindowClass() == kFloatingWindowClass && w->IsVisible())
-            XWindowManager::KeepAbove(WidgetOf(w), WidgetOf(document));
+        if (w->GetWindowClass() == kFloatingWindowClass && w->IsVisible() &&
+            XWindowManager::KeepAbove(WidgetOf(w), WidgetOf(document)))
+            WidgetOf(w)->raise();
 }
 
 class CanvasWidget : public QWidget {

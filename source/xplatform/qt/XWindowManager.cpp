@@ -107,21 +107,22 @@ void XWindowManager::WatchGrabs() {
     QCoreApplication::instance()->installNativeEventFilter(filter);
 }
 
-void XWindowManager::KeepAbove(QWidget* window, QWidget* over) {
+bool XWindowManager::KeepAbove(QWidget* window, QWidget* over) {
     xcb_connection_t* c = XX11Connection();
-    if (!c || !window || !over || window == over) return;
+    if (!c || !window || !over || window == over) return false;
     window->winId();
     over->winId();
     QWindow* handle = window->windowHandle();
     QWindow* parent = over->windowHandle();
-    if (!handle || !parent || handle->transientParent() == parent) return;
+    if (!handle || !parent || handle->transientParent() == parent) return false;
     // Qt writes the window's transient hint as it shows the window.
     handle->setTransientParent(parent);
-    if (!window->isVisible()) return;
+    if (!window->isVisible()) return false;
     const xcb_window_t parentId = xcb_window_t(parent->winId());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(handle->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &parentId);
     xcb_flush(c);
+    return true;
 }
 
 QMargins XWindowManager::FrameToCome(QWidget* window) {

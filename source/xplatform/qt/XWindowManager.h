@@ -24,8 +24,10 @@ public:
     static void WatchGrabs();
 
     // The window stays above `over` in the manager's stack, as a transient
-    // of it: set before the window shows, or changed while it shows.
-    static void KeepAbove(QWidget* window, QWidget* over);
+    // of it: set before the window shows, or changed while it shows (TRUE
+    // then: a manager need not restack it at once, so the caller raises
+    // it).
+    static bool KeepAbove(QWidget* window, QWidget* over);
 
     // The widths of the frame, title bar included, that the window manager
     // puts around a window of this widget's kind, for a window not shown
