@@ -179,6 +179,7 @@ TEST_P(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUn
     const qttest::InspectorWindow* found = state.FindWindow("Add Device(s)");
     ASSERT_NE(found, nullptr) << InspectorText();
     const qttest::InspectorWindow dialog = *found;
+    ASSERT_TRUE(OnScreen("Add Device(s)"));
 
     SInt16 h = 0, v = 0;
     ASSERT_TRUE(guitest::ViewCentre(state, dialog, 1, &h, &v)) << InspectorText();

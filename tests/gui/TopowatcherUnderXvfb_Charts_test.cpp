@@ -157,6 +157,7 @@ TEST_P(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTh
     EXPECT_FALSE(ShowsWindow(server, "Latency"));
 
     // The bar: at the newest data, the thumb at the right end.
+    ASSERT_TRUE(OnScreen("Traffic"));
     const qttest::InspectorWindow chart = *state.FindWindow("Traffic");
     const qttest::InspectorView bar = *ViewOf(state, chart, "CScrollBar");
     const std::pair<long, long> atEnd = BarValue(bar);
@@ -394,12 +395,14 @@ TEST_P(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage)
     ASSERT_TRUE(torn(state)) << InspectorText();
 
     // The round-trip time's anchor clicked: the chart of that statistic.
+    ASSERT_TRUE(OnScreen("edge-gw"));
     ASSERT_TRUE(guitest::AnchorOnScreen(state, *state.FindWindow("edge-gw"), kRoundTrip, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     const std::string title = "Untitled Chart 1";
     auto chart = [&](const qttest::InspectorState& s) { return guitest::ShowsChartWindow(s, title); };
     state = qttest::WaitInspector(Inspector(), chart, kChartBound);
     ASSERT_TRUE(chart(state)) << InspectorText();
+    ASSERT_TRUE(OnScreen(title));
     const qttest::InspectorWindow chartWindow = *state.FindWindow(title);
     // The options placard: the leftmost of the two at the chart's foot.
     const qttest::InspectorView* options = nullptr;

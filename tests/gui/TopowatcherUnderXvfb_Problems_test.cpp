@@ -84,6 +84,7 @@ TEST_P(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeep
         state = qttest::WaitInspector(Inspector(), downFirst, 120);
         ASSERT_TRUE(downFirst(state)) << InspectorText()
                                       << qttest::RunTool({"sh", "-c", "tail -n 30 '" + settings + "'/*Logs/*"});
+        ASSERT_TRUE(OnScreen("Device List"));
         const qttest::InspectorWindow* list = state.FindWindow("Device List");
         const auto rows = guitest::TableRows(Inspector(), list->number);
         ASSERT_GE(rows[0].size(), 10u);

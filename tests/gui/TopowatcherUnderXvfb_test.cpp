@@ -84,6 +84,7 @@ TEST_P(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
         return about && s.FindItem(about->number, 3) != nullptr;
     });
     const qttest::InspectorWindow* about = state.FindWindow("About Topowatcher");
+    ASSERT_TRUE(OnScreen("About Topowatcher"));
     ASSERT_NE(about, nullptr) << InspectorText();
     const qttest::InspectorItem* links = state.FindItem(about->number, 3);
     ASSERT_NE(links, nullptr);
@@ -530,6 +531,7 @@ TEST_P(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
     state = qttest::WaitInspector(Inspector(), opened);
     ASSERT_TRUE(opened(state)) << InspectorText();
     const qttest::InspectorWindow* info = state.FindWindow("Rtr1 Info");
+    ASSERT_TRUE(OnScreen("Rtr1 Info"));
     const qttest::InspectorItem* field = state.FindItem(info->number, 32);
     EXPECT_EQ(field->kind, "edittext");
     EXPECT_EQ(field->text, "note");

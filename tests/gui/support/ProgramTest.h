@@ -63,6 +63,11 @@ protected:
     // The window of that title given the keys: focused on the bare server,
     // activated through the window manager on a desktop.
     void Focus(const std::string& title) const;
+    // Waits until the window of that title is on the screen: mapped, and
+    // under a window manager framed by it (the program shows a window
+    // before the manager has put it up: a click meant for it would land
+    // on the window below). Whether it got there.
+    bool OnScreen(const std::string& title, int boundSeconds = 90) const;
 
     const Boolean itsInOwnNetwork;
     tqtest::TempDir dir;

@@ -220,12 +220,17 @@ std::string XvfbServer::Run(const std::vector<std::string>& argv, int* status) c
 }
 
 std::string XvfbServer::FindWindow(const std::string& name, int boundSeconds) const {
-    int status = 0;
-    std::string out = Run({"timeout", std::to_string(boundSeconds), "xdotool", "search", "--sync", "--onlyvisible",
-                           "--name", name},
-                          &status);
-    if (status != 0) return std::string();
-    return out.substr(0, out.find('\n'));
+    // A search is asked again until it finds the window: one can fail on
+    // a window that goes while it looks (a window manager's frames come
+    // and go).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    for (;;) {
+        int status = 0;
+        const std::string out = Run({"xdotool", "search", "--onlyvisible", "--name", name}, &status);
+        if (status == 0 && !out.empty()) return out.substr(0, out.find('\n'));
+        if (std::chrono::steady_clock::now() > end) return std::string();
+        Run({"xdotool", "sleep", "0.05"});
+    }
 }
 
 Boolean XvfbServer::Key(const std::string& keys) const {
