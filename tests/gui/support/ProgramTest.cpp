@@ -54,6 +54,14 @@ void ProgramTest::Start(const std::string& title, ProgramRun::Options options, c
     window = *shown;
     windowId = server.FindWindow(TitlePattern(title), 60);
     ASSERT_FALSE(windowId.empty()) << "the window " << title << " is not on the X server";
+    // A test acts on the window once a window manager has put it up: a
+    // click before that lands on the desktop. The reading after it has the
+    // place the manager gave the window.
+    ASSERT_TRUE(OnScreen(title)) << "the window " << title << " is not on the screen";
+    state = qttest::WaitNextTurn(program->Inspector(), state);
+    shown = state.FindWindow(title);
+    ASSERT_NE(shown, nullptr) << "the window " << title << " went:\n" << InspectorText();
+    window = *shown;
 }
 
 bool ProgramTest::OnScreen(const std::string& title, int boundSeconds) const {
