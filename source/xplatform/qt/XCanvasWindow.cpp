@@ -865,7 +865,9 @@ void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle ex
         // A part that was still to be drawn has moved with the pixels.
         QRegion pending = widget->itsUpdate & area;
         widget->itsUpdate = (widget->itsUpdate - area) + (pending.translated(dh, dv) & area) + uncovered;
-        widget->update(area);
+        // The moved pixels show now, below the menu bar as everything the
+        // image holds; the uncovered strip shows once its update draws it.
+        widget->Show(QRegion(area) - uncovered, true);
         if (!uncovered.isEmpty()) widget->PostUpdate();
     }
     if (exposed) QRegionOf(exposed) = uncovered;
