@@ -561,7 +561,10 @@ Boolean CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, 
     memcpy(*format, stored + 1, stored[0]);
     CHandleStream* out = nullptr;
     try {
-        out = CHandleStream::OpenOutputStream(nullptr, 2048);
+        // Room for a label of a line or two at first, so that the block
+        // comes from the allocator's small sizes: a map of many devices
+        // fills a label for each as it opens.
+        out = CHandleStream::OpenOutputStream(nullptr, 256);
         FormFill(format, out, entries, count, context, nullptr);
         Handle text = out->GetStreamHandle();
         changed = SetLabelHandle(*text, XGetHandleSize(text));
