@@ -303,8 +303,11 @@ struct XCanvasWindow::Impl {
     QRegion savedVisible;
     Point savedOrigin = {0, 0};
     // Drawn outside the update bracket and not yet shown: the parts
-    // noted, or their bounds once they are many.
-    QRegion drawnOutside;
+    // noted (none inside another), or only their bounds once they are
+    // many. They are joined into a region when shown: joined as each was
+    // noted, every band of every line drawn cost a region's worth of work.
+    std::vector<QRect> drawnOutside;
+    QRect drawnOutsideBounds;
     // The drag over the window, between its enter and its leave or drop.
     DragReference drag = nullptr;
 };
@@ -822,24 +825,35 @@ Boolean XCanvasWindow::IsUpdating() const { return itsImpl->updating; }
 namespace {
 
 // Past this many rectangles what was drawn outside an update is kept as
-// its bounds: each note joins the region, and a whole map drawn outside
-// one would make that quadratic.
-constexpr int kDrawnOutsideRects = 64;
+// its bounds: joining them is quadratic, and a whole map drawn outside an
+// update notes thousands.
+constexpr size_t kDrawnOutsideRects = 64;
 
 }  // namespace
 
 void XCanvasWindow::NoteDrawnOutsideUpdate(const Rect& r) {
-    QRegion& drawn = itsImpl->drawnOutside;
-    drawn |= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (drawn.rectCount() > kDrawnOutsideRects) drawn = drawn.boundingRect();
+    const QRect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (part.isEmpty()) return;
+    std::vector<QRect>& drawn = itsImpl->drawnOutside;
+    itsImpl->drawnOutsideBounds |= part;
+    if (drawn.size() > kDrawnOutsideRects) return;
+    for (const QRect& earlier : drawn)
+        if (earlier.contains(part)) return;
+    drawn.push_back(part);
 }
 
 void XCanvasWindow::FlushUpdated() {
-    QRegion shown = itsImpl->drawn + itsImpl->drawnOutside;
+    std::vector<QRect>& outside = itsImpl->drawnOutside;
+    QRegion shown = itsImpl->drawn;
+    if (outside.size() > kDrawnOutsideRects)
+        shown += itsImpl->drawnOutsideBounds;
+    else
+        for (const QRect& part : outside) shown += part;
     // The bracket's region is shown once: the next flush shows only what
     // is drawn after it.
     if (!itsImpl->updating) itsImpl->drawn = QRegion();
-    itsImpl->drawnOutside = QRegion();
+    outside.clear();
+    itsImpl->drawnOutsideBounds = QRect();
     if (!shown.isEmpty()) itsImpl->widget->Show(shown);
 }
 

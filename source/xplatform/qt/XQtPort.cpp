@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <cmath>
@@ -35,6 +36,73 @@ QRect ToQRect(const Rect* r) { return QRect(r->left, r->top, r->right - r->left,
 
 // Every pixel a path's fill may touch, with a pixel to spare.
 QRect PathReach(const QPainterPath& path) { return path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1); }
+
+// The pixels a painter fills for an oval of that size (with a pen of that
+// size, its frame: the oval less the oval the pen's size inside it), as
+// rectangles that do not overlap, each a run of rows, from the oval's
+// top-left. The painter's fill of an oval's path is laid once for each
+// size and pen, on an image of its own: a path's fill moved by whole
+// pixels fills the same pixels moved, so every oval drawn after that is
+// its runs (a map's oval devices are drawn on every blink). Empty for an
+// oval too large to keep, which is then filled as a path.
+const std::vector<QRect>& OvalRuns(int width, int height, int penWidth, int penHeight, bool frame) {
+    static const std::vector<QRect> kNone;
+    static std::map<std::array<int, 5>, std::vector<QRect>> sRuns;
+    if (width <= 0 || height <= 0 || SInt64(width) * height > 512 * 512) return kNone;
+    const std::array<int, 5> key = {width, height, frame ? penWidth : 0, frame ? penHeight : 0, frame};
+    if (auto it = sRuns.find(key); it != sRuns.end()) return it->second;
+    if (sRuns.size() >= 1024) sRuns.clear();
+    QPainterPath path;
+    path.addEllipse(QRect(0, 0, width, height));
+    if (frame) {
+        const QRect inner = QRect(0, 0, width, height).adjusted(penWidth, penHeight, -penWidth, -penHeight);
+        if (inner.isValid()) path.addEllipse(inner);
+        path.setFillRule(Qt::OddEvenFill);
+    }
+    QImage mask(width + 2, height + 2, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    {
+        QPainter p(&mask);
+        p.fillPath(path, Qt::black);
+    }
+    std::vector<QRect> runs;
+    std::vector<std::pair<int, int>> row, above;
+    int since = 0;
+    auto close = [&](int y) {
+        for (const auto& [left, right] : above) runs.emplace_back(left, since, right - left, y - since);
+    };
+    for (int y = 0; y <= mask.height(); ++y) {
+        row.clear();
+        if (y < mask.height()) {
+            const QRgb* pixels = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            for (int x = 0; x < mask.width();) {
+                if ((pixels[x] & 0xFFFFFF) != 0) {
+                    ++x;
+                    continue;
+                }
+                const int left = x;
+                while (x < mask.width() && (pixels[x] & 0xFFFFFF) == 0) ++x;
+                row.emplace_back(left, x);
+            }
+        }
+        if (row != above) {
+            close(y);
+            above = row;
+            since = y;
+        }
+    }
+    return sRuns.emplace(key, std::move(runs)).first->second;
+}
+
+// The runs of the oval in r (OvalRuns) moved to its place; false for an
+// oval not kept so.
+bool OvalAt(const Rect* r, int penWidth, int penHeight, bool frame, std::vector<QRect>* runs) {
+    const std::vector<QRect>& kept = OvalRuns(r->right - r->left, r->bottom - r->top, penWidth, penHeight, frame);
+    if (kept.empty()) return false;
+    runs->clear();
+    for (const QRect& run : kept) runs->push_back(run.translated(r->left, r->top));
+    return true;
+}
 
 // A region's rectangles come in bands from top to bottom (the rectangles
 // of a band share their top and bottom, left to right), so the first one
@@ -231,6 +299,8 @@ struct XQtPort::Impl {
     // What LineTo works in.
     std::vector<int> lineLo, lineHi;
     std::vector<QRect> lineRuns;
+    // An oval's runs at its place, kept likewise.
+    std::vector<QRect> ovalRuns;
     std::vector<std::pair<int, int>> lineSpans;
     std::vector<XQtPort::TextRun> runs;
 
@@ -851,6 +921,10 @@ void XQtPort::InvertRect(const Rect* r) {
 }
 
 void XQtPort::FrameOval(const Rect* r) {
+    if (std::vector<QRect>& runs = itsImpl->ovalRuns; OvalAt(r, itsImpl->penWidth, itsImpl->penHeight, true, &runs)) {
+        itsImpl->FillRects(runs, itsOrigin);
+        return;
+    }
     QRect outer = ToQRect(r);
     QPainterPath path;
     path.addEllipse(outer);
@@ -864,6 +938,10 @@ void XQtPort::FrameOval(const Rect* r) {
 }
 
 void XQtPort::PaintOval(const Rect* r) {
+    if (std::vector<QRect>& runs = itsImpl->ovalRuns; OvalAt(r, itsImpl->penWidth, itsImpl->penHeight, false, &runs)) {
+        itsImpl->FillRects(runs, itsOrigin);
+        return;
+    }
     QPainterPath path;
     path.addEllipse(ToQRect(r));
     QPainter p;
@@ -873,6 +951,9 @@ void XQtPort::PaintOval(const Rect* r) {
 }
 
 void XQtPort::EraseOval(const Rect* r) {
+    if (std::vector<QRect>& runs = itsImpl->ovalRuns;
+        OvalAt(r, itsImpl->penWidth, itsImpl->penHeight, false, &runs) && itsImpl->WriteRects(runs, itsOrigin, ToQColor(itsImpl->back).rgb(), false))
+        return;
     QPainterPath path;
     path.addEllipse(ToQRect(r));
     QPainter p;

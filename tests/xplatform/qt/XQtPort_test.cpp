@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
@@ -257,6 +259,92 @@ TEST(QtPort, APatternedPenLaysItsPatternFromItsAnchorInEachMode) {
                 EXPECT_EQ(wrong, 0) << "mode " << mode << (anchored ? ", anchored at the image" : "")
                                     << (overClip ? ", through a painter" : "");
             }
+}
+
+// An oval, its frame and its erasing fill the pixels a painter fills for
+// the oval's path (the frame: the oval less the oval the pen's size
+// inside it), wherever it lies, of any size and pen, in the pen's pattern
+// and mode as a rectangle there would take them; through a painter too
+// (a clip that is no rectangle) and past the size whose fill is kept.
+TEST(QtPort, AnOvalFillsThePixelsAPainterFillsForItsPath) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    const Pattern kSlant = {{0xF0, 0xE1, 0xC3, 0x87, 0x0F, 0x1E, 0x3C, 0x78}};
+    const RGBColor kGreen = {0, 0xFFFF, 0}, kBlue = {0, 0, 0xFFFF};
+    const struct Case {
+        const char* what;
+        Rect oval;  // port coordinates
+        SInt16 penWidth, penHeight;
+    } cases[] = {
+        {"a point", {40, 50, 41, 51}, 1, 1},
+        {"a thin one", {10, 5, 13, 70}, 1, 1},
+        {"a device's oval", {33, 21, 57, 95}, 1, 1},
+        {"a wide pen", {20, 30, 81, 77}, 3, 2},
+        {"a pen wider than the oval", {60, 60, 66, 70}, 4, 4},
+        {"partly off the image", {-20, -35, 30, 45}, 2, 1},
+        {"past the size kept", {-300, -600, 90, 110}, 2, 2},
+    };
+    const SInt16 oh = 7, ov = -3;
+    for (const Case& c : cases)
+        for (int shape = 0; shape < 3; ++shape)  // frame, paint, erase
+            for (bool patterned : {false, true})
+                for (bool overClip : {false, true}) {
+                    const SInt16 mode = patterned ? SInt16(patXor) : SInt16(patCopy);
+                    // The oval drawn, and the same pen over a rectangle
+                    // that holds it: what the oval's pixels must be.
+                    QImage drawn, filled;
+                    for (bool rectangle : {false, true}) {
+                        XQtPort port(130, 110);
+                        Rect all = {0, 0, 110, 130};
+                        port.RGBForeColor(&kGreen);
+                        port.PaintRect(&all);
+                        port.SetOrigin(oh, ov);
+                        Rect wide = {-900, -900, 900, 900};
+                        if (overClip) port.ClipOval(&wide);
+                        port.RGBForeColor(&kRedColor);
+                        port.RGBBackColor(&kBlue);
+                        if (patterned) port.PenPat(&kSlant);
+                        port.PenMode(mode);
+                        port.PenSize(c.penWidth, c.penHeight);
+                        if (rectangle && shape == 2)
+                            port.EraseRect(&c.oval);
+                        else if (rectangle)
+                            port.PaintRect(&c.oval);
+                        else if (shape == 0)
+                            port.FrameOval(&c.oval);
+                        else if (shape == 1)
+                            port.PaintOval(&c.oval);
+                        else
+                            port.EraseOval(&c.oval);
+                        (rectangle ? filled : drawn) = ImageOf(port, dir);
+                    }
+                    // The painter's fill of the path, in image pixels.
+                    const QRect outer(c.oval.left - oh, c.oval.top - ov, c.oval.right - c.oval.left,
+                                      c.oval.bottom - c.oval.top);
+                    QPainterPath path;
+                    path.addEllipse(outer);
+                    if (shape == 0) {
+                        const QRect inner = outer.adjusted(c.penWidth, c.penHeight, -c.penWidth, -c.penHeight);
+                        if (inner.isValid()) path.addEllipse(inner);
+                        path.setFillRule(Qt::OddEvenFill);
+                    }
+                    QImage covered(130, 110, QImage::Format_RGB32);
+                    covered.fill(Qt::white);
+                    {
+                        QPainter painter(&covered);
+                        painter.fillPath(path, Qt::black);
+                    }
+                    int wrong = 0, inside = 0;
+                    for (int y = 0; y < 110; ++y)
+                        for (int x = 0; x < 130; ++x) {
+                            const bool in = covered.pixel(x, y) == qRgb(0, 0, 0);
+                            inside += in;
+                            wrong += drawn.pixel(x, y) != (in ? filled.pixel(x, y) : qRgb(0, 255, 0));
+                        }
+                    EXPECT_GT(inside, 0) << c.what;
+                    EXPECT_EQ(wrong, 0) << c.what << ", " << (shape == 0 ? "framed" : shape == 1 ? "painted" : "erased")
+                                        << (patterned ? ", patterned" : "") << (overClip ? ", through a painter" : "");
+                }
 }
 
 // Lines, frames, ovals, text and bit copies drawn through a visible region
