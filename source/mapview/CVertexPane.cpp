@@ -1048,10 +1048,14 @@ void CVertexPane::Refresh() {
     if (!sGraphCanRefresh) return;
     // Only a window shows the label and the edges (the daemon's maps have
     // none).
-    if (GetWindow()) {
-        RefreshBorder();
+    if (GetWindow())
         for (CEdge* edge : itsEdges) edge->Refresh();
-    }
+    RefreshOwnArea();
+}
+
+void CVertexPane::RefreshOwnArea() {
+    if (!sGraphCanRefresh) return;
+    if (GetWindow()) RefreshBorder();
     CPane::Refresh();
     if (itsBadge != 0) RefreshBadge();
 }

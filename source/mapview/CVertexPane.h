@@ -195,11 +195,12 @@ public:
     void SetColor(SInt16 color) { itsInfo.color = color; }
     SInt16 GetBackColor() const { return itsBackColor; }
     // A change redraws the vertex where a window shows it (a blinking
-    // vertex, a new status colour).
+    // vertex, a new status colour): its frame, label and badge, not its
+    // edges, whose pixels the colour leaves as they are.
     void SetBackColor(SInt16 color) {
         if (color == itsBackColor) return;
         itsBackColor = color;
-        Refresh();
+        RefreshOwnArea();
     }
     // 0 none, 1 the reference point's badge (the only one; others are
     // asserted). A change refreshes the vertex, a badge going away while
@@ -320,6 +321,8 @@ public:
     // The label beside the vertex, its edges, the pane and, with a badge,
     // the badge's square, which reaches past the frame.
     void Refresh() override;
+    // What Refresh redraws but the edges.
+    void RefreshOwnArea();
     // While off, changes to vertices and edges invalidate nothing (a
     // change of many at once refreshes the graph once); on at first.
     static Boolean GetGraphCanRefresh() { return sGraphCanRefresh; }

@@ -303,9 +303,10 @@ struct XCanvasWindow::Impl {
     QRegion savedVisible;
     Point savedOrigin = {0, 0};
     // Drawn outside the update bracket and not yet shown: the parts
-    // noted (none inside another), or only their bounds once they are
-    // many. They are joined into a region when shown: joined as each was
-    // noted, every band of every line drawn cost a region's worth of work.
+    // noted (none inside one noted just before it), or only their bounds
+    // once they are many. They are joined into a region when shown:
+    // joined as each was noted, every band of every line drawn cost a
+    // region's worth of work.
     std::vector<QRect> drawnOutside;
     QRect drawnOutsideBounds;
     // The drag over the window, between its enter and its leave or drop.
@@ -837,8 +838,9 @@ void XCanvasWindow::NoteDrawnOutsideUpdate(const Rect& r) {
     std::vector<QRect>& drawn = itsImpl->drawnOutside;
     itsImpl->drawnOutsideBounds |= part;
     if (drawn.size() > kDrawnOutsideRects) return;
-    for (const QRect& earlier : drawn)
-        if (earlier.contains(part)) return;
+    // A part drawn again, or inside one just drawn, adds nothing.
+    for (size_t back = 0; back < std::min<size_t>(drawn.size(), 4); ++back)
+        if (drawn[drawn.size() - 1 - back].contains(part)) return;
     drawn.push_back(part);
 }
 

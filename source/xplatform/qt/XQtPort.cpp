@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QScreen>
+#include <QStaticText>
 
 #include "UString.h"
 #include "XCanvasWindow.h"
@@ -299,6 +300,18 @@ struct XQtPort::Impl {
     // What LineTo works in.
     std::vector<int> lineLo, lineHi;
     std::vector<QRect> lineRuns;
+    // The runs of the last lines drawn through no banded region, by the
+    // ends, the pen's size and the bounds drawing could reach.
+    typedef std::array<int, 10> LineKey;
+    std::map<LineKey, std::vector<QRect>> keptLines;
+    const std::vector<QRect>* KeptLine(const LineKey& key) const {
+        auto it = keptLines.find(key);
+        return it == keptLines.end() ? nullptr : &it->second;
+    }
+    void KeepLine(const LineKey& key, const std::vector<QRect>& runs) {
+        if (keptLines.size() >= 256) keptLines.clear();
+        keptLines[key] = runs;
+    }
     // An oval's runs at its place, kept likewise.
     std::vector<QRect> ovalRuns;
     std::vector<std::pair<int, int>> lineSpans;
@@ -421,6 +434,21 @@ struct XQtPort::Impl {
     mutable QFont font;
     mutable std::array<int, 4> fontKey = {0, 0, 0, 0};
     mutable bool fontKnown = false;
+
+    // The text laid out in the current font (font), kept by font and text
+    // for every port alike.
+    const QStaticText& StaticText(const QFont& f, const QString& text) const {
+        static std::unordered_map<std::string, QStaticText> sTexts;
+        std::string key(reinterpret_cast<const char*>(fontKey.data()), sizeof fontKey);
+        key.append(reinterpret_cast<const char*>(text.utf16()), size_t(text.size()) * sizeof(char16_t));
+        if (auto it = sTexts.find(key); it != sTexts.end()) return it->second;
+        if (sTexts.size() >= 4096) sTexts.clear();
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), f);
+        return sTexts.emplace(std::move(key), std::move(laid)).first->second;
+    }
 
     // The width of a text in the current font. Measuring shapes the text
     // each time, and a map measures the same labels on every redraw: the
@@ -782,11 +810,6 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         int steps = std::max(std::abs(h - from.h), std::abs(v - from.v));
         const int top = std::min<int>(from.v, v);
         const size_t rows = size_t(std::abs(v - from.v) + ht);
-        // The port's own buffers, kept from line to line.
-        std::vector<int>& lo = itsImpl->lineLo;
-        std::vector<int>& hi = itsImpl->lineHi;
-        lo.assign(rows, INT_MAX);
-        hi.assign(rows, INT_MIN);
         // Only the steps whose pen rectangle may land where drawing can
         // (the visible region's and the clip's bounds): a long line seen
         // through a small part of a window costs that part. The pixels
@@ -794,59 +817,75 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         int firstStep = 0, lastStep = steps;
         const QRect drawable = itsImpl->DrawableBounds(itsOrigin);
         StepsWithin(drawable, from, Point{v, h}, w, ht, &firstStep, &lastStep);
-        // Through a visible region of many rectangles (a drag's update),
-        // only the steps that may land in one of them: a line crossing the
-        // region's bounds is seen in a few thin bands of it. A row's run of
-        // the kept steps lies within its run of all steps, and holds every
-        // pixel of it that can be drawn, so the pixels are the same.
-        std::vector<std::pair<int, int>>& spans = itsImpl->lineSpans;
-        spans.clear();
-        const QRegion& visible = itsImpl->visible;
-        if (steps > 0 && firstStep <= lastStep && itsImpl->visibleSet && visible.rectCount() > 1) {
-            const int bottom = top + int(rows) - 1 - itsOrigin.v;
-            const QRect* end = visible.end();
-            for (const QRect* it = FirstBandReaching(visible.begin(), end, top - itsOrigin.v);
-                 it != end && it->top() <= bottom; ++it) {
-                const QRect piece = it->translated(itsOrigin.h, itsOrigin.v) & drawable;
-                int a = 0, b = steps;
-                StepsWithin(piece, from, Point{v, h}, w, ht, &a, &b);
-                a = std::max(a, firstStep);
-                b = std::min(b, lastStep);
-                if (a <= b) spans.emplace_back(a, b);
-            }
-            std::sort(spans.begin(), spans.end());
-            size_t kept = 0;
-            for (const auto& span : spans) {
-                if (kept > 0 && span.first <= spans[kept - 1].second + 1)
-                    spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
-                else
-                    spans[kept++] = span;
-            }
-            spans.resize(kept);
-        } else if (firstStep <= lastStep) {
-            spans.emplace_back(firstStep, lastStep);
-        }
-        auto cover = [&](int x, int y) {
-            for (int r = y - top; r < y - top + ht; ++r) {
-                lo[size_t(r)] = std::min(lo[size_t(r)], x);
-                hi[size_t(r)] = std::max(hi[size_t(r)], x + w);
-            }
-        };
-        if (steps == 0) {
-            if (firstStep <= lastStep) cover(from.h, from.v);
-        } else {
-            for (const auto& [a, b] : spans) {
-                LineAxis xs(from.h, h - from.h, steps, a), ys(from.v, v - from.v, steps, a);
-                for (int i = a; i <= b; ++i, xs.Next(), ys.Next()) cover(xs.Value(), ys.Value());
-            }
-        }
         std::vector<QRect>& runs = itsImpl->lineRuns;
-        runs.clear();
-        size_t first = 0;
-        for (size_t r = 1; r <= rows; ++r) {
-            if (r < rows && lo[r] == lo[first] && hi[r] == hi[first]) continue;
-            if (lo[first] < hi[first]) runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
-            first = r;
+        const QRegion& visible = itsImpl->visible;
+        const bool banded = itsImpl->visibleSet && visible.rectCount() > 1;
+        // A line drawn again where it was (an edge's ants, several times a
+        // second) has the same runs: they are kept for the last lines
+        // drawn through no banded region, by everything they follow from.
+        const Impl::LineKey key = {from.h,       from.v,       h,           v,          w, ht, drawable.left(),
+                                   drawable.top(), drawable.width(), drawable.height()};
+        if (const std::vector<QRect>* kept = banded ? nullptr : itsImpl->KeptLine(key)) {
+            runs = *kept;
+        } else {
+            // The port's own buffers, kept from line to line.
+            std::vector<int>& lo = itsImpl->lineLo;
+            std::vector<int>& hi = itsImpl->lineHi;
+            lo.assign(rows, INT_MAX);
+            hi.assign(rows, INT_MIN);
+            // Through a visible region of many rectangles (a drag's update),
+            // only the steps that may land in one of them: a line crossing the
+            // region's bounds is seen in a few thin bands of it. A row's run of
+            // the kept steps lies within its run of all steps, and holds every
+            // pixel of it that can be drawn, so the pixels are the same.
+            std::vector<std::pair<int, int>>& spans = itsImpl->lineSpans;
+            spans.clear();
+            if (steps > 0 && firstStep <= lastStep && banded) {
+                const int bottom = top + int(rows) - 1 - itsOrigin.v;
+                const QRect* end = visible.end();
+                for (const QRect* it = FirstBandReaching(visible.begin(), end, top - itsOrigin.v);
+                     it != end && it->top() <= bottom; ++it) {
+                    const QRect piece = it->translated(itsOrigin.h, itsOrigin.v) & drawable;
+                    int a = 0, b = steps;
+                    StepsWithin(piece, from, Point{v, h}, w, ht, &a, &b);
+                    a = std::max(a, firstStep);
+                    b = std::min(b, lastStep);
+                    if (a <= b) spans.emplace_back(a, b);
+                }
+                std::sort(spans.begin(), spans.end());
+                size_t kept = 0;
+                for (const auto& span : spans) {
+                    if (kept > 0 && span.first <= spans[kept - 1].second + 1)
+                        spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
+                    else
+                        spans[kept++] = span;
+                }
+                spans.resize(kept);
+            } else if (firstStep <= lastStep) {
+                spans.emplace_back(firstStep, lastStep);
+            }
+            auto cover = [&](int x, int y) {
+                for (int r = y - top; r < y - top + ht; ++r) {
+                    lo[size_t(r)] = std::min(lo[size_t(r)], x);
+                    hi[size_t(r)] = std::max(hi[size_t(r)], x + w);
+                }
+            };
+            if (steps == 0) {
+                if (firstStep <= lastStep) cover(from.h, from.v);
+            } else {
+                for (const auto& [a, b] : spans) {
+                    LineAxis xs(from.h, h - from.h, steps, a), ys(from.v, v - from.v, steps, a);
+                    for (int i = a; i <= b; ++i, xs.Next(), ys.Next()) cover(xs.Value(), ys.Value());
+                }
+            }
+            runs.clear();
+            size_t first = 0;
+            for (size_t r = 1; r <= rows; ++r) {
+                if (r < rows && lo[r] == lo[first] && hi[r] == hi[first]) continue;
+                if (lo[first] < hi[first]) runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
+                first = r;
+            }
+            if (!banded) itsImpl->KeepLine(key, runs);
         }
         // What the line covers, noted by bands of rows: the bounds of a
         // long slanted line would take in much that it does not touch.
@@ -1098,7 +1137,14 @@ void XQtPort::DrawText(const unsigned char* bytes, int count) {
     } else {
         p.setPen(ToQColor(itsImpl->fore));
     }
-    p.drawText(at, s);
+    // Laid out once for each font and text: a map draws the same labels
+    // on every redraw, and shaping a text costs more than drawing it. (A
+    // text laid out so draws its underline otherwise than the painter's
+    // own text does: underlined text is shaped each time.)
+    if (font.underline())
+        p.drawText(at, s);
+    else
+        p.drawStaticText(QPoint(at.x(), at.y() - metrics.ascent()), itsImpl->StaticText(font, s));
     if (itsImpl->recordText && itsImpl->textMode != srcXor && !s.isEmpty()) {
         // Image pixels, as the painter's translation maps the pen.
         const QPoint pixel = at - QPoint(itsOrigin.h, itsOrigin.v);

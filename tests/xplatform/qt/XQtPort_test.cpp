@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
@@ -345,6 +348,92 @@ TEST(QtPort, AnOvalFillsThePixelsAPainterFillsForItsPath) {
                     EXPECT_EQ(wrong, 0) << c.what << ", " << (shape == 0 ? "framed" : shape == 1 ? "painted" : "erased")
                                         << (patterned ? ", patterned" : "") << (overClip ? ", through a painter" : "");
                 }
+}
+
+// Text lands as a painter draws it with the port's font (the family's
+// DejaVu face at the size in pixels, the face's weight, slant and
+// underline, kerning as set, no antialiasing), from the pen's point on the
+// baseline: the glyphs in the fore colour, on the back colour in srcCopy,
+// inverting under them in srcXor; again where it is drawn a second time.
+TEST(QtPort, TextLandsWhereAndAsAPainterDrawsItInEachFontFaceAndMode) {
+    enum : SInt16 { srcCopy = 0, srcOr = 1, srcXor = 2 };
+    qttest::Source();
+    tqtest::TempDir dir;
+    const RGBColor kBlue = {0, 0, 0xFFFF}, kGreen = {0, 0xFFFF, 0};
+    const struct Case {
+        SInt16 family, size, face;
+        bool kerning;
+        SInt16 mode;
+        const char* text;  // Mac Roman
+        const char* shown; // UTF-8
+    } cases[] = {
+        {3, 9, 0, true, srcOr, "Router 10.0.0.1", "Router 10.0.0.1"},
+        {1, 12, bold, true, srcCopy, "AVAV To Wa", "AVAV To Wa"},
+        {2, 14, italic, false, srcOr, "Caf\x8E \xA5 up", "Caf\u00e9 \u2022 up"},
+        {4, 11, underline, true, srcXor, "fj Wq ||", "fj Wq ||"},
+        {3, 12, underline, true, srcOr, "Wq under", "Wq under"},
+        {3, 12, 0, true, srcXor, "Wq xor", "Wq xor"},
+        {3, 18, bold | italic, true, srcCopy, "Demo Device 3", "Demo Device 3"},
+    };
+    for (const Case& c : cases) {
+        for (int times = 1; times <= 2; ++times) {
+            XQtPort port(200, 60);
+            Rect all = {0, 0, 60, 200};
+            port.RGBForeColor(&kGreen);
+            port.PaintRect(&all);
+            port.SetOrigin(-3, 2);
+            port.RGBForeColor(&kRedColor);
+            port.RGBBackColor(&kBlue);
+            port.TextFont(c.family);
+            port.TextSize(c.size);
+            port.TextFace(c.face);
+            port.TextKerning(c.kerning);
+            port.TextMode(c.mode);
+            for (int n = 0; n < times; ++n) {
+                port.MoveTo(7, 31);
+                port.DrawText(reinterpret_cast<const unsigned char*>(c.text), int(strlen(c.text)));
+            }
+            const QImage drawn = ImageOf(port, dir);
+            QImage expected(200, 60, QImage::Format_RGB32);
+            expected.fill(qRgb(0, 255, 0));
+            QFont font(c.family == 2 ? "DejaVu Serif" : c.family == 4 ? "DejaVu Sans Mono" : "DejaVu Sans");
+            font.setPixelSize(c.size);
+            font.setBold(c.face & bold);
+            font.setItalic(c.face & italic);
+            font.setUnderline(c.face & underline);
+            font.setKerning(c.kerning);
+            font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+            font.setHintingPreference(QFont::PreferFullHinting);
+            {
+                QPainter painter(&expected);
+                painter.setFont(font);
+                const QFontMetrics metrics(font);
+                const QString text = QString::fromUtf8(c.shown);
+                const QPoint at(7 + 3, 31 - 2);
+                for (int n = 0; n < times; ++n) {
+                    if (c.mode == srcCopy)
+                        painter.fillRect(QRect(at.x(), at.y() - metrics.ascent(), metrics.horizontalAdvance(text),
+                                               metrics.height()),
+                                         QColor(0, 0, 255));
+                    if (c.mode == srcXor) {
+                        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                        painter.setPen(Qt::white);
+                    } else {
+                        painter.setPen(QColor(255, 0, 0));
+                    }
+                    painter.drawText(at, text);
+                }
+            }
+            int different = 0, inked = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    different += drawn.pixel(x, y) != expected.pixel(x, y);
+                    inked += expected.pixel(x, y) != qRgb(0, 255, 0);
+                }
+            if (c.mode != srcXor || times == 1) EXPECT_GT(inked, 20) << c.text;
+            EXPECT_EQ(different, 0) << c.text << ", drawn " << times << " time(s)";
+        }
+    }
 }
 
 // Lines, frames, ovals, text and bit copies drawn through a visible region
