@@ -264,6 +264,61 @@ TEST(QtPort, APatternedPenLaysItsPatternFromItsAnchorInEachMode) {
             }
 }
 
+// A line drawn again where a line was drawn before lands as it would on a
+// port that never drew: whatever changed between the two (the clip, the
+// origin, the pen's size, the visible region) changes where it lands.
+TEST(QtPort, ALineDrawnAgainLandsAsOnAPortThatNeverDrewIt) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    struct State {
+        Rect clip;
+        SInt16 oh, ov, penWidth, penHeight;
+        bool banded;  // a visible region of several rectangles
+    };
+    const State states[] = {
+        {{10, 20, 70, 90}, 0, 0, 1, 1, false}, {{10, 20, 70, 90}, 0, 0, 1, 1, false},
+        {{0, 0, 120, 160}, 0, 0, 1, 1, false}, {{10, 20, 70, 90}, 5, -4, 1, 1, false},
+        {{0, 0, 120, 160}, 5, -4, 1, 1, false}, {{0, 0, 120, 160}, 5, -4, 3, 2, false},
+        {{0, 0, 120, 160}, 0, 0, 1, 1, true},   {{0, 0, 120, 160}, 0, 0, 1, 1, false},
+    };
+    auto draw = [](XQtPort& port, const State& state) {
+        port.SetOrigin(state.oh, state.ov);
+        if (state.banded) {
+            RgnHandle visible = NewRgn();
+            QRegionOf(visible) = QRegion(0, 0, 160, 40) + QRegion(0, 60, 160, 20) + QRegion(30, 90, 50, 30);
+            port.SetVisibleRegion(visible);
+            DisposeRgn(visible);
+        }
+        port.ClipRect(&state.clip);
+        port.PenSize(state.penWidth, state.penHeight);
+        port.PenMode(patXor);
+        port.MoveTo(3, 5);
+        port.LineTo(150, 111);
+    };
+    XQtPort again(160, 120);
+    for (size_t n = 0; n < std::size(states); ++n) {
+        const State& state = states[n];
+        XQtPort fresh(160, 120);
+        draw(fresh, state);
+        Rect all = {-200, -200, 400, 400};
+        again.SetOrigin(0, 0);
+        again.ClipRect(&all);
+        RgnHandle whole = NewRgn();
+        QRegionOf(whole) = QRegion(0, 0, 160, 120);
+        again.SetVisibleRegion(whole);
+        DisposeRgn(whole);
+        again.PenNormal();
+        Rect image = {0, 0, 120, 160};
+        again.EraseRect(&image);
+        draw(again, state);
+        const QImage a = ImageOf(fresh, dir), b = ImageOf(again, dir);
+        int different = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) different += a.pixel(x, y) != b.pixel(x, y);
+        EXPECT_EQ(different, 0) << "drawing " << n;
+    }
+}
+
 // An oval, its frame and its erasing fill the pixels a painter fills for
 // the oval's path (the frame: the oval less the oval the pen's size
 // inside it), wherever it lies, of any size and pen, in the pen's pattern
