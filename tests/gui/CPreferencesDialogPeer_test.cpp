@@ -76,7 +76,8 @@ TEST(PreferencesPeer, TheSecondTrapPortListensAndClosesAsTheSNMPPageSays) {
                          &out),
                   0)
             << out;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Only bounds a failing wait: a loaded machine may take long.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (dispatcher.Lines().empty() && std::chrono::steady_clock::now() < end) {
             CNetworkServices::Poll();
             usleep(10000);

@@ -22,6 +22,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -114,10 +115,11 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
 
 }  // namespace
 
-TEST(TopowatcherWithDaemon, TheDaemonSleepsWhileTheProgramRunsAndWakesWhenItQuits) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "curl");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
+class TopowatcherWithDaemon : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherWithDaemon);
+
+TEST_P(TopowatcherWithDaemon, TheDaemonSleepsWhileTheProgramRunsAndWakesWhenItQuits) {
+    TQ_REQUIRE_X_TOOLS("curl");
     const std::string settings = dir.File("settings"), socket = dir.File("run/topowatcherd_ipc");
     const UInt16 webPort = tqtest::FreeTcpPort();
     ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(webPort),
@@ -130,23 +132,18 @@ TEST(TopowatcherWithDaemon, TheDaemonSleepsWhileTheProgramRunsAndWakesWhenItQuit
     EXPECT_EQ(ListenerOwner(webPort, {daemon.Pid()}), daemon.Pid());
     EXPECT_EQ(Curl(webPort), 0);
 
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    guitest::ProgramRun program(server, {settings, socket, dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    const qttest::InspectorState started = program.WaitStarted("Sample Map");
-    ASSERT_NE(started.FindWindow("Sample Map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("Sample Map", {settings, socket, dir.Path()}));
     // Asleep, the daemon has closed its web port; the program's own server
     // core, on the same settings, serves the maps on it now.
-    EXPECT_TRUE(WaitFor([&] { return ListenerOwner(webPort, {daemon.Pid(), program.Pid()}) == program.Pid(); }))
-        << ListenerOwner(webPort, {daemon.Pid(), program.Pid()});
+    EXPECT_TRUE(WaitFor([&] { return ListenerOwner(webPort, {daemon.Pid(), program->Pid()}) == program->Pid(); }))
+        << ListenerOwner(webPort, {daemon.Pid(), program->Pid()});
     EXPECT_EQ(Curl(webPort), 0);
     // The daemon's start and quit, and the program's start without "/daemon".
     using Lines = std::vector<std::string>;
     EXPECT_EQ(StartsAndQuits(settings), (Lines{"Starting daemon", "Quitting daemon", "Starting"}))
         << Shown(StartsAndQuits(settings));
 
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
     // Awake again, the daemon serves its port.
     EXPECT_TRUE(WaitFor([&] { return ListenerOwner(webPort, {daemon.Pid()}) == daemon.Pid(); }))
         << daemon.Output();

@@ -16,13 +16,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -100,6 +100,9 @@ Rect MapPaneFrame(const qttest::InspectorState& state, UInt32 window) {
 
 }  // namespace
 
+class TopowatcherUnderXvfb_AddDevices : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb_AddDevices);
+
 // "host2.test, nosuch.test" typed into Add Device(s): the first becomes a
 // device at dnsmasq's address, the second stays in the list after the
 // look-up's note; Cancel, Ctrl+S and Ctrl+Q (status 0); the codec finds
@@ -107,10 +110,8 @@ Rect MapPaneFrame(const qttest::InspectorState& state, UInt32 window) {
 // host3.test over remote access. Both new devices show in the map pane,
 // over no other device or network, labelled with their names (the
 // default label: the DNS name).
-TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnknownOneStays) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "dnsmasq");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnknownOneStays) {
+    TQ_REQUIRE_X_TOOLS("dnsmasq");
     tqtest::WriteFileBytes(dir.File("hosts"), "10.9.7.2 host2.test\n10.9.7.3 host3.test\n");
     tqtest::WriteFileBytes(dir.File("empty.conf"), "");
     tqtest::PeerProcess dnsmasq({"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
@@ -119,8 +120,6 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
                                  "--addn-hosts=" + dir.File("hosts"), "--local=/test/", "--user=root", "--group=root",
                                  "--pid-file="});
     ASSERT_TRUE(dnsmasq.WaitForUdpPort(53)) << dnsmasq.Output();
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
     const std::string map = guitest::WriteFixtureSettings(dir), settings = dir.File("settings");
     // The remote-access server on for 127.0.0.1, where the local
     // administrator logs in without a password.
@@ -128,14 +127,7 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(tqtest::FreeTcpPort()),
                                   std::to_string(remotePort), std::to_string(tqtest::FreeTcpPort())}),
               0);
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()}, "LocalAdmin yes\n");
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* mapWindow = state.FindWindow("fixture.map");
-    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *mapWindow;
-    const std::string id = server.FindWindow("fixture.map", 10);
-    qttest::ScreenOnFailure screen(server);
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map", {}, "LocalAdmin yes\n"));
 
     // In browse mode the map's edit lock is free for the tool.
     const std::string added = tqtest::RunOracle("/usr/bin/python3 '" + std::string(TQ_SOURCE_DIR) +
@@ -143,38 +135,38 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
                                                 " --map fixture.map host3.test 2>&1");
     EXPECT_NE(added.find("KU_addvertex"), std::string::npos) << added;
     auto shows = [&](const std::string& name) {
-        for (const ShownVertex& v : MapVertices(program.Inspector(), window.number))
+        for (const ShownVertex& v : MapVertices(Inspector(), window.number))
             if (v.className == "CRouterPane" && v.label == name) return true;
         return false;
     };
-    state = qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState&) { return shows("host3.test"); },
+    state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState&) { return shows("host3.test"); },
                                   kBound);
-    EXPECT_TRUE(shows("host3.test")) << tqtest::ReadFileBytes(program.Inspector());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    EXPECT_TRUE(shows("host3.test")) << InspectorText();
+    Focus("fixture.map");
 
     // Tab: edit mode, where the menu's item is enabled.
     ASSERT_TRUE(server.Key("Tab"));
-    state = qttest::WaitInspector(program.Inspector(), guitest::InEditMode, kBound);
-    ASSERT_TRUE(guitest::InEditMode(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), guitest::InEditMode, kBound);
+    ASSERT_TRUE(guitest::InEditMode(state)) << InspectorText();
 
     // Network > Add Device(s)…, from the bar's first menu with the keys.
     // Each Right is sent only once the menu of the one before has opened:
     // a key still on its way when the next one goes would skip a menu.
     ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
     state = qttest::WaitInspector(
-        program.Inspector(), [](const qttest::InspectorState& s) { return guitest::OpenBarMenu(s) == "Topowatcher"; }, kBound);
-    ASSERT_EQ(guitest::OpenBarMenu(state), "Topowatcher") << tqtest::ReadFileBytes(program.Inspector());
+        Inspector(), [](const qttest::InspectorState& s) { return guitest::OpenBarMenu(s) == "Topowatcher"; }, kBound);
+    ASSERT_EQ(guitest::OpenBarMenu(state), "Topowatcher") << InspectorText();
     for (int n = 0; n < 12 && guitest::OpenBarMenu(state) != "Network"; ++n) {
         const std::string before = guitest::OpenBarMenu(state);
         ASSERT_TRUE(server.Key("Right"));
         state = qttest::WaitInspector(
-            program.Inspector(),
+            Inspector(),
             [&](const qttest::InspectorState& s) { return !guitest::OpenBarMenu(s).empty() && guitest::OpenBarMenu(s) != before; },
             kBound);
-        ASSERT_NE(guitest::OpenBarMenu(state), before) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_NE(guitest::OpenBarMenu(state), before) << InspectorText();
     }
     const qttest::InspectorMenu* network = state.FindMenu("Network");
-    ASSERT_TRUE(network && network->open) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(network && network->open) << InspectorText();
     const std::string enabled = "," + network->enabled + ",";
     ASSERT_NE(enabled.find(",2,"), std::string::npos) << network->enabled;
     // The menu opens on its first enabled item.
@@ -183,24 +175,24 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     }
     ASSERT_TRUE(server.Key("Return"));
     state = qttest::WaitInspector(
-        program.Inspector(), [](const qttest::InspectorState& s) { return s.FindWindow("Add Device(s)"); }, kBound);
+        Inspector(), [](const qttest::InspectorState& s) { return s.FindWindow("Add Device(s)"); }, kBound);
     const qttest::InspectorWindow* found = state.FindWindow("Add Device(s)");
-    ASSERT_NE(found, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(found, nullptr) << InspectorText();
     const qttest::InspectorWindow dialog = *found;
 
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 1, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 1, &h, &v)) << InspectorText();
     ASSERT_TRUE(server.ClickAt(h, v));
     server.Run({"xdotool", "type", "--delay", "5", "host2.test, nosuch.test"});
     // The reading once the list holds that text.
     auto listHolds = [&](const std::string& text) {
         return qttest::WaitInspector(
-            program.Inspector(),
-            [&](const qttest::InspectorState&) { return FieldText(program.Inspector(), dialog.number, 1) == text; },
+            Inspector(),
+            [&](const qttest::InspectorState&) { return FieldText(Inspector(), dialog.number, 1) == text; },
             kBound);
     };
     state = listHolds("host2.test, nosuch.test");
-    ASSERT_EQ(FieldText(program.Inspector(), dialog.number, 1), "host2.test, nosuch.test");
+    ASSERT_EQ(FieldText(Inspector(), dialog.number, 1), "host2.test, nosuch.test");
     ASSERT_TRUE(guitest::ViewCentre(state, dialog, 7, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
 
@@ -212,28 +204,28 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
             if (item.window != dialog.number && item.text.find("“nosuch.test”") != std::string::npos) return true;
         return false;
     };
-    state = qttest::WaitInspector(program.Inspector(), noted, kBound);
-    ASSERT_TRUE(noted(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), noted, kBound);
+    ASSERT_TRUE(noted(state)) << InspectorText();
     ASSERT_TRUE(server.Key("Return"));
     state = listHolds("nosuch.test");
-    EXPECT_EQ(FieldText(program.Inspector(), dialog.number, 1), "nosuch.test");
+    EXPECT_EQ(FieldText(Inspector(), dialog.number, 1), "nosuch.test");
     ASSERT_TRUE(guitest::ViewCentre(state, dialog, 8, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     state = qttest::WaitInspector(
-        program.Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow("Add Device(s)"); }, kBound);
+        Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow("Add Device(s)"); }, kBound);
     ASSERT_EQ(state.FindWindow("Add Device(s)"), nullptr);
 
     // Both new devices lie in the map pane, each over no other device or
     // network, labelled with its name.
-    state = qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState&) { return shows("host2.test"); },
+    state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState&) { return shows("host2.test"); },
                                   kBound);
     const Rect pane = MapPaneFrame(state, window.number);
-    const std::vector<ShownVertex> vertices = MapVertices(program.Inspector(), window.number);
+    const std::vector<ShownVertex> vertices = MapVertices(Inspector(), window.number);
     for (const std::string name : {"host2.test", "host3.test"}) {
         SCOPED_TRACE(name);
         auto found = std::find_if(vertices.begin(), vertices.end(),
                                   [&](const ShownVertex& v) { return v.className == "CRouterPane" && v.label == name; });
-        ASSERT_NE(found, vertices.end()) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_NE(found, vertices.end()) << InspectorText();
         const Rect& r = found->frame;
         EXPECT_TRUE(r.left >= pane.left && r.top >= pane.top && r.right <= pane.right && r.bottom <= pane.bottom)
             << r.top << " " << r.left << " " << r.bottom << " " << r.right << " outside the map pane " << pane.top
@@ -246,14 +238,14 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
         }
     }
 
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    Focus("fixture.map");
     const std::string before = tqtest::ReadFileBytes(map);
     ASSERT_TRUE(server.Key("ctrl+s"));
     state = qttest::WaitInspector(
-        program.Inspector(), [&](const qttest::InspectorState&) { return tqtest::ReadFileBytes(map) != before; },
+        Inspector(), [&](const qttest::InspectorState&) { return tqtest::ReadFileBytes(map) != before; },
         kBound);
     screen.Keep();
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
     const std::string devices = tqtest::RunOracle(
@@ -286,27 +278,17 @@ long DarkPixels(const std::string& shot, const Rect& r) {
 // Editable"; Tab enters edit mode, where the placard shows the pencil and
 // the Network menu's item is enabled. Each icon shows inside the window,
 // with enough of it drawn to be seen, and the two differ.
-TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditMode) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
+TEST_P(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditMode) {
+    TQ_REQUIRE_X_TOOLS("import", "convert");
     guitest::WriteFixtureSettings(dir);
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* mapWindow = state.FindWindow("fixture.map");
-    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *mapWindow;
-    qttest::ScreenOnFailure screen(server);
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     const std::string browse = dir.File("browse.png"), edit = dir.File("edit.png");
 
     // The edit placard's inside as the window shows it, on the screen.
     Rect placard = {0, 0, 0, 0};
     for (const qttest::InspectorView& view : state.views)
         if (view.window == window.number && view.className == "CPlacard") placard = view.frame;
-    ASSERT_GT(placard.right, placard.left) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_GT(placard.right, placard.left) << InspectorText();
     const SInt16 height = SInt16(window.bounds.bottom - window.bounds.top);
     const Rect inside = {SInt16(window.bounds.top + placard.top + 1),
                          SInt16(window.bounds.left + std::max<SInt16>(placard.left, 0) + 1),
@@ -317,14 +299,16 @@ TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditM
                                  std::to_string(inside.bottom - inside.top) + "+" + std::to_string(inside.left) + "+" +
                                  std::to_string(inside.top);
     // The screen's picture once the placard's inside is what `done` wants
-    // (the window draws a turn or two after it changes), within a bound;
+    // (the window draws a turn or two after it changes: the screen is read
+    // again after each of the program's turns), within a bound;
     // part: that inside by itself.
     auto photograph = [&](const std::string& shot, const std::string& part, const std::function<bool()>& done) {
-        for (int n = 0; n < 40; ++n) {
-            if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kBound);
+        for (qttest::InspectorState seen = qttest::ReadInspector(Inspector());;
+             seen = qttest::WaitNextTurn(Inspector(), seen)) {
             if (!server.Photograph("root", shot)) return;
             qttest::RunTool({"convert", shot, "-crop", geometry, "+repage", part});
-            if (done()) return;
+            if (done() || std::chrono::steady_clock::now() > end) return;
         }
     };
     const std::string browsePart = dir.File("browse_part.png"), editPart = dir.File("edit_part.png");
@@ -334,8 +318,8 @@ TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditM
         return network && ("," + network->enabled + ",").find(",2,") != std::string::npos;
     };
     state = qttest::WaitInspector(
-        program.Inspector(), [&](const qttest::InspectorState& s) { return !addDevicesEnabled(s); }, kBound);
-    EXPECT_FALSE(addDevicesEnabled(state)) << tqtest::ReadFileBytes(program.Inspector());
+        Inspector(), [&](const qttest::InspectorState& s) { return !addDevicesEnabled(s); }, kBound);
+    EXPECT_FALSE(addDevicesEnabled(state)) << InspectorText();
     const qttest::InspectorMenu* layout = state.FindMenu("Layout");
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->id, 140);
@@ -343,12 +327,12 @@ TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditM
     photograph(browse, browsePart, [&] { return DarkPixels(browse, inside) >= 20; });
     const long browseInk = DarkPixels(browse, inside);
 
-    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    Focus("fixture.map");
     ASSERT_TRUE(server.Key("Tab"));
-    state = qttest::WaitInspector(program.Inspector(), guitest::InEditMode, kBound);
-    ASSERT_TRUE(guitest::InEditMode(state)) << tqtest::ReadFileBytes(program.Inspector());
-    state = qttest::WaitInspector(program.Inspector(), addDevicesEnabled, kBound);
-    EXPECT_TRUE(addDevicesEnabled(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), guitest::InEditMode, kBound);
+    ASSERT_TRUE(guitest::InEditMode(state)) << InspectorText();
+    state = qttest::WaitInspector(Inspector(), addDevicesEnabled, kBound);
+    EXPECT_TRUE(addDevicesEnabled(state)) << InspectorText();
     photograph(edit, editPart, [&] { return qttest::ImageDifference(browsePart, editPart) >= 20; });
     const long editInk = DarkPixels(edit, inside);
 
@@ -356,5 +340,5 @@ TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditM
     EXPECT_GE(editInk, 20) << "the edit icon hardly shows";
     EXPECT_GE(qttest::ImageDifference(browsePart, editPart), 20);
     screen.Keep();
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }

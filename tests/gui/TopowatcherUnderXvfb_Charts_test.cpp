@@ -21,6 +21,7 @@
 #include "support/PrintedPage.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -108,46 +109,42 @@ qttest::InspectorState OpenChartsMenu(const qttest::XvfbServer& server, const gu
 
 }  // namespace
 
+class TopowatcherUnderXvfb_Charts : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb_Charts);
+
 // A map with two shown charts, "Traffic" and "Latency": Window > Charts
 // lists both, Hide Charts hides both windows, and the chart's item shows
 // "Traffic" again. Its window's scroll bar stands at the newest data; a
 // click on the track left of the thumb pages the plot back in time (the
 // bar's value falls by a page, and the window's picture changes), and a
 // click on the track right of the thumb brings it back to the end.
-TEST(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTheBarScrollsAChart) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "compare");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTheBarScrollsAChart) {
+    TQ_REQUIRE_X_TOOLS("compare");
     WriteTwoChartSettings(dir);
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     auto both = [&](const qttest::InspectorState&) { return ShowsWindow(server, "Traffic") && ShowsWindow(server, "Latency"); };
-    state = qttest::WaitInspector(program.Inspector(), both, kChartBound);
-    ASSERT_TRUE(both(state)) << tqtest::ReadFileBytes(program.Inspector());
-    ASSERT_NE(state.FindWindow("fixture.map"), nullptr);
-    const qttest::InspectorWindow map = *state.FindWindow("fixture.map");
-    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    state = qttest::WaitInspector(Inspector(), both, kChartBound);
+    ASSERT_TRUE(both(state)) << InspectorText();
+    const qttest::InspectorWindow map = window;
+    Focus("fixture.map");
 
-    state = OpenChartsMenu(server, program, map);
+    state = OpenChartsMenu(server, *program, map);
     EXPECT_EQ(state.MenuItemTexts(147),
               (std::vector<std::string>{"Show Charts", "Hide Charts", "-", "Traffic", "Latency"}));
     const qttest::InspectorMenu* charts = state.FindMenu("Charts");
-    ASSERT_TRUE(charts && charts->open) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(charts && charts->open) << InspectorText();
     EXPECT_EQ(charts->enabled, "2,4,5") << "Show Charts off while both show";
     ASSERT_TRUE(guitest::MoveToMenuItem(server, *charts, 2));
     ASSERT_TRUE(server.Key("Return"));
     auto none = [&](const qttest::InspectorState&) {
         return !ShowsWindow(server, "Traffic") && !ShowsWindow(server, "Latency");
     };
-    state = qttest::WaitInspector(program.Inspector(), none, kChartBound);
+    state = qttest::WaitInspector(Inspector(), none, kChartBound);
     ASSERT_TRUE(none(state)) << "Hide Charts hides both";
 
-    state = OpenChartsMenu(server, program, map);
+    state = OpenChartsMenu(server, *program, map);
     charts = state.FindMenu("Charts");
-    ASSERT_TRUE(charts && charts->open) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(charts && charts->open) << InspectorText();
     EXPECT_EQ(charts->enabled, "1,4,5") << "Hide Charts off while none shows";
     ASSERT_TRUE(guitest::MoveToMenuItem(server, *charts, 4));
     ASSERT_TRUE(server.Key("Return"));
@@ -155,8 +152,8 @@ TEST(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTheB
         const qttest::InspectorWindow* w = s.FindWindow("Traffic");
         return ShowsWindow(server, "Traffic") && w && ViewOf(s, *w, "CScrollBar");
     };
-    state = qttest::WaitInspector(program.Inspector(), traffic, kChartBound);
-    ASSERT_TRUE(traffic(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), traffic, kChartBound);
+    ASSERT_TRUE(traffic(state)) << InspectorText();
     EXPECT_FALSE(ShowsWindow(server, "Latency"));
 
     // The bar: at the newest data, the thumb at the right end.
@@ -174,11 +171,11 @@ TEST(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTheB
         const qttest::InspectorView* b = ViewOf(s, chart, "CScrollBar");
         return b && BarValue(*b).first >= 0 && BarValue(*b).first < atEnd.first;
     };
-    state = qttest::WaitInspector(program.Inspector(), paged, kChartBound);
-    ASSERT_TRUE(paged(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), paged, kChartBound);
+    ASSERT_TRUE(paged(state)) << InspectorText();
     const long back = atEnd.first - BarValue(*ViewOf(state, chart, "CScrollBar")).first;
     EXPECT_GT(back, 100) << "a page of the plot";
-    state = qttest::WaitNextTurn(program.Inspector(), state);
+    state = qttest::WaitNextTurn(Inspector(), state);
     ASSERT_TRUE(server.Photograph(id, dir.File("after.png")));
     EXPECT_GT(qttest::ImageDifference(dir.File("before.png"), dir.File("after.png")), 200) << "the plot moved";
 
@@ -188,44 +185,42 @@ TEST(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTheB
         const qttest::InspectorView* b = ViewOf(s, chart, "CScrollBar");
         return b && BarValue(*b).first == BarValue(*b).second;
     };
-    state = qttest::WaitInspector(program.Inspector(), again, kChartBound);
-    EXPECT_TRUE(again(state)) << tqtest::ReadFileBytes(program.Inspector());
-    EXPECT_EQ(program.Quit(), 0);
+    state = qttest::WaitInspector(Inspector(), again, kChartBound);
+    EXPECT_TRUE(again(state)) << InspectorText();
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // The map's two charts, "Latency" moved off "Traffic" (the window system
 // moves it: its top strip then lies over the map's bar), hidden and shown
 // again through Window > Charts: each window shows its legend and the
 // strip above its plot as before, where the map must never show through.
-TEST(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "compare", "convert");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
+    TQ_REQUIRE_X_TOOLS("import", "compare", "convert", "xwininfo");
     WriteTwoChartSettings(dir);
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::ScreenOnFailure screen(server);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     const std::function<bool(const qttest::InspectorState&)> both = [&](const qttest::InspectorState&) {
         return ShowsWindow(server, "Traffic") && ShowsWindow(server, "Latency");
     };
     const std::function<bool(const qttest::InspectorState&)> none = [&](const qttest::InspectorState&) {
         return !ShowsWindow(server, "Traffic") && !ShowsWindow(server, "Latency");
     };
-    state = qttest::WaitInspector(program.Inspector(), both, kChartBound);
-    ASSERT_TRUE(both(state)) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow map = *state.FindWindow("fixture.map");
-    ASSERT_TRUE(server.Run({"xdotool", "windowmove", "--sync", server.FindWindow("^Latency$", 10), "420", "30"}).empty());
-    auto moved = [](const qttest::InspectorState& s) {
+    state = qttest::WaitInspector(Inspector(), both, kChartBound);
+    ASSERT_TRUE(both(state)) << InspectorText();
+    const qttest::InspectorWindow map = window;
+    // Where the window comes to rest is the window system's (a window
+    // manager puts its frame there): the program sees it where it is.
+    const std::string latency = server.FindWindow("^Latency$", 10);
+    const Rect from = server.WindowRect(latency);
+    ASSERT_TRUE(server.Run({"xdotool", "windowmove", "--sync", latency, "420", "30"}).empty());
+    auto moved = [&](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* w = s.FindWindow("Latency");
-        return w && w->bounds.top == 30 && w->bounds.left == 420;
+        const Rect at = server.WindowRect(latency);
+        return w && guitest::SameRect(w->bounds, at) && at.left != from.left && at.top < from.top;
     };
-    state = qttest::WaitInspector(program.Inspector(), moved, kChartBound);
-    ASSERT_TRUE(moved(state)) << tqtest::ReadFileBytes(program.Inspector());
-    state = qttest::WaitNextTurn(program.Inspector(), state);
-    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    state = qttest::WaitInspector(Inspector(), moved, kChartBound);
+    ASSERT_TRUE(moved(state)) << InspectorText();
+    state = qttest::WaitNextTurn(Inspector(), state);
+    Focus("fixture.map");
 
     // The strip of each window down to its legend's foot, as the screen
     // shows it now, or after the charts were hidden and shown.
@@ -234,7 +229,7 @@ TEST(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
         for (const char* title : {"Traffic", "Latency"}) {
             const qttest::InspectorWindow* w = state.FindWindow(title);
             const qttest::InspectorView* legend = w ? ViewOf(state, *w, "CStripChartLegendPane") : nullptr;
-            EXPECT_NE(legend, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+            EXPECT_NE(legend, nullptr) << InspectorText();
             if (!legend) return files;
             const std::string shot = dir.File(when + title + ".png"), strip = dir.File(when + title + "-strip.png");
             EXPECT_TRUE(server.Photograph(server.FindWindow(std::string("^") + title + "$", 10), shot));
@@ -250,22 +245,22 @@ TEST(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
     ASSERT_EQ(before.size(), 2u);
 
     for (SInt16 item : {2, 1}) {
-        state = OpenChartsMenu(server, program, map);
+        state = OpenChartsMenu(server, *program, map);
         const qttest::InspectorMenu* charts = state.FindMenu("Charts");
-        ASSERT_TRUE(charts && charts->open) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_TRUE(charts && charts->open) << InspectorText();
         ASSERT_TRUE(guitest::MoveToMenuItem(server, *charts, item));
         ASSERT_TRUE(server.Key("Return"));
         const std::function<bool(const qttest::InspectorState&)> done = item == 2 ? none : both;
-        state = qttest::WaitInspector(program.Inspector(), done, kChartBound);
+        state = qttest::WaitInspector(Inspector(), done, kChartBound);
         ASSERT_TRUE(done(state)) << "Hide Charts, then Show Charts";
     }
     // What the windows drew on showing has reached the screen.
-    for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(program.Inspector(), state);
+    for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(Inspector(), state);
     const std::vector<std::string> after = strips("after-");
     ASSERT_EQ(after.size(), 2u);
     for (size_t n = 0; n < 2; ++n) EXPECT_EQ(qttest::ImageDifference(before[n], after[n]), 0) << after[n];
     screen.Keep();
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // A legend entry of "Traffic" dragged by its colour box out of the program
@@ -274,12 +269,7 @@ TEST(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
 // set there as a text file named after the set's title in the chart, cut
 // to 31 characters: one line a point, month/day, time and value separated
 // by tabs, LF line ends.
-TEST(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFileThere) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFileThere) {
     // "Latency" hidden: it would open over "Traffic".
     WriteTwoChartSettings(dir, true);
     const std::string folder = dir.File("Desktop"), report = dir.File("drops.txt");
@@ -296,17 +286,14 @@ TEST(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFileT
     } stop{target};
     ASSERT_FALSE(server.FindWindow("^Drop Folder$", kChartBound).empty());
 
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     auto legend = [&](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* w = s.FindWindow("Traffic");
         return w && ShowsWindow(server, "Traffic") && ViewOf(s, *w, "CStripChartLegendPane");
     };
-    state = qttest::WaitInspector(program.Inspector(), legend, kChartBound);
-    ASSERT_TRUE(legend(state)) << tqtest::ReadFileBytes(program.Inspector());
-    // The folder window in front of the map's (there is no window manager
-    // to bring it there).
+    state = qttest::WaitInspector(Inspector(), legend, kChartBound);
+    ASSERT_TRUE(legend(state)) << InspectorText();
+    // The folder window in front of the map's (raised, as a click would).
     server.Run({"xdotool", "windowraise", server.FindWindow("^Drop Folder$", kChartBound)});
     const qttest::InspectorWindow chart = *state.FindWindow("Traffic");
     const qttest::InspectorView pane = *ViewOf(state, chart, "CStripChartLegendPane");
@@ -328,7 +315,7 @@ TEST(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFileT
         server.Run({"xdotool", "mousemove", "--sync", std::to_string(h), std::to_string(v)});
         // Until the folder window reports the drag (its report is written
         // beside the inspector file, whose folder the wait watches).
-        qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState&) { return entered(); }, 2);
+        qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState&) { return entered(); }, 2);
     }
     ASSERT_TRUE(entered()) << tqtest::ReadFileBytes(report);
     server.Run({"xdotool", "mousemove", "--sync", std::to_string(dropH), std::to_string(dropV), "mouseup", "1"});
@@ -338,7 +325,7 @@ TEST(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFileT
     auto copied = [&](const qttest::InspectorState&) {
         return tqtest::ReadFileBytes(report).find("copied " + name + "\n") != std::string::npos;
     };
-    state = qttest::WaitInspector(program.Inspector(), copied, kChartBound);
+    state = qttest::WaitInspector(Inspector(), copied, kChartBound);
     ASSERT_TRUE(copied(state)) << tqtest::ReadFileBytes(report);
     const std::string text = tqtest::ReadFileBytes(folder + "/" + name);
     EXPECT_EQ(text.find('\r'), std::string::npos);
@@ -353,7 +340,7 @@ TEST(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFileT
         << lines[0];
     EXPECT_EQ(value, 50) << lines[0];
     EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\t'), 2) << lines[0];
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // On the map samples' fixture map, its device "edge-gw" at 127.0.0.1 with
@@ -365,29 +352,19 @@ TEST(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFileT
 // file): pdfinfo reads one page, and pdftoppm's image of it has the red
 // line of the data set across the plot. Ctrl+S saves the map with its
 // chart and Ctrl+Q ends the program with status 0.
-TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "pdfinfo", "pdftoppm");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
+    TQ_REQUIRE_X_TOOLS("pdfinfo", "pdftoppm");
     const std::string map = guitest::WriteFixtureSettings(dir, "127.0.0.1"), settings = dir.File("settings");
     WriteRoundTripHistory(settings);
     const std::string home = dir.File("home");
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()}, "", {{"HOME", home}});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
-    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map", {}, "", {{"HOME", home}}));
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(guitest::DevicePoint(state, window->number, "edge-gw", &h, &v))
-        << tqtest::ReadFileBytes(program.Inspector());
-    const Rect bounds = window->bounds;
-    const std::string id = server.FindWindow("fixture.map", 10);
-    ASSERT_FALSE(id.empty());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(guitest::DevicePoint(state, window.number, "edge-gw", &h, &v))
+        << InspectorText();
+    const Rect bounds = window.bounds;
+    Focus("fixture.map");
 
     // Held: the status pop-up; dragged away from the menu and let go there:
     // the status window torn off, shown with its anchors. Under load the
@@ -404,25 +381,25 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
     for (int attempt = 1; attempt <= 3 && !torn(state); ++attempt) {
         server.Run({"xdotool", "mousemove", "--sync", std::to_string(bounds.left + h),
                     std::to_string(bounds.top + v), "mousedown", "1"});
-        state = qttest::WaitInspector(program.Inspector(), popup, kChartBound);
-        ASSERT_TRUE(popup(state)) << tqtest::ReadFileBytes(program.Inspector());
+        state = qttest::WaitInspector(Inspector(), popup, kChartBound);
+        ASSERT_TRUE(popup(state)) << InspectorText();
         server.Run({"xdotool", "mousemove", "--sync", "700", "450"});
         server.Run({"xdotool", "mousemove", "--sync", "720", "460", "mouseup", "1"});
-        state = qttest::WaitInspector(program.Inspector(), torn, attempt == 3 ? kChartBound : 15);
+        state = qttest::WaitInspector(Inspector(), torn, attempt == 3 ? kChartBound : 15);
         if (!torn(state))  // closed, not torn off: wait for the menu to go
             state = qttest::WaitInspector(
-                program.Inspector(),
+                Inspector(),
                 [](const qttest::InspectorState& s) { return !s.FindWindow("Tearoff Popup Menu"); }, kChartBound);
     }
-    ASSERT_TRUE(torn(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(torn(state)) << InspectorText();
 
     // The round-trip time's anchor clicked: the chart of that statistic.
     ASSERT_TRUE(guitest::AnchorOnScreen(state, *state.FindWindow("edge-gw"), kRoundTrip, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     const std::string title = "Untitled Chart 1";
     auto chart = [&](const qttest::InspectorState& s) { return guitest::ShowsChartWindow(s, title); };
-    state = qttest::WaitInspector(program.Inspector(), chart, kChartBound);
-    ASSERT_TRUE(chart(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), chart, kChartBound);
+    ASSERT_TRUE(chart(state)) << InspectorText();
     const qttest::InspectorWindow chartWindow = *state.FindWindow(title);
     // The options placard: the leftmost of the two at the chart's foot.
     const qttest::InspectorView* options = nullptr;
@@ -437,8 +414,8 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
             if (m.id == 550 && m.open) return true;
         return false;
     };
-    state = qttest::WaitInspector(program.Inspector(), menuOpen, kChartBound);
-    ASSERT_TRUE(menuOpen(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), menuOpen, kChartBound);
+    ASSERT_TRUE(menuOpen(state)) << InspectorText();
     // With the mouse away from it the menu has no item chosen: the first
     // Down chooses its first item; the keys pass over the separators.
     const std::vector<std::string> items = state.MenuItemTexts(550);
@@ -454,7 +431,7 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
     // The print dialog (Qt's own): with no printer it prints to a PDF file,
     // $HOME/print.pdf unless another is typed; Return prints.
     const std::string dialog = server.FindWindow("^Print$", kChartBound);
-    ASSERT_FALSE(dialog.empty()) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_FALSE(dialog.empty()) << InspectorText();
     server.Run({"xdotool", "windowfocus", "--sync", dialog});
     ASSERT_TRUE(server.Key("Return"));
     const std::string pdf = home + "/print.pdf";
@@ -463,8 +440,8 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
         qttest::RunTool({"pdfinfo", pdf}, &status);
         return status == 0;
     };
-    state = qttest::WaitInspector(program.Inspector(), printed, kChartBound);
-    ASSERT_TRUE(printed(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), printed, kChartBound);
+    ASSERT_TRUE(printed(state)) << InspectorText();
     EXPECT_EQ(guitest::PdfPageCount(pdf), 1);
     const guitest::RedInk plot = guitest::PlotRedInk(pdf, dir.File("page"));
     ASSERT_GT(plot.height, 0) << "no page image";
@@ -472,13 +449,13 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
     EXPECT_GT(plot.right - plot.left, plot.width / 2) << "across the page: " << plot.left << " to " << plot.right;
 
     // The map now has the chart: saved, then Ctrl+Q ends the program.
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    Focus("fixture.map");
     const unsigned long inode = tqtest::FileInode(map);
     ASSERT_TRUE(server.Key("ctrl+s"));
     auto saved = [&](const qttest::InspectorState&) {
         return tqtest::FileInode(map) != inode && tqtest::FileInode(map) != 0;
     };
-    state = qttest::WaitInspector(program.Inspector(), saved, kChartBound);
-    ASSERT_TRUE(saved(state)) << tqtest::ReadFileBytes(program.Inspector());
-    EXPECT_EQ(program.Quit(), 0);
+    state = qttest::WaitInspector(Inspector(), saved, kChartBound);
+    ASSERT_TRUE(saved(state)) << InspectorText();
+    EXPECT_EQ(program->Quit(), 0);
 }

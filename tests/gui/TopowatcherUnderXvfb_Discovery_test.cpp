@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -27,11 +28,11 @@ bool HasDevice(const qttest::InspectorState& state, UInt32 window, const std::st
     return false;
 }
 
-TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDeviceOnTheMap) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+class TopowatcherUnderXvfbDiscovery : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbDiscovery);
+
+TEST_P(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDeviceOnTheMap) {
     TQ_REQUIRE_TOOL("snmpd");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
     tqtest::WriteFileBytes(dir.File("snmpd.conf"),
                            "agentAddress udp:127.0.0.1:161\nrocommunity public\nsysName disc.test\n");
     tqtest::PeerProcess snmpd({"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
@@ -39,47 +40,41 @@ TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDevi
     ASSERT_TRUE(snmpd.WaitForUdpPort(161)) << snmpd.Output();
 
     const std::string mapFile = guitest::WriteFixtureSettings(dir, "10.0.0.1");
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* map = state.FindWindow("fixture.map");
-    ASSERT_NE(map, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const UInt32 mapNumber = map->number;
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    const UInt32 mapNumber = window.number;
 
     // Network > Auto-Discover..., the Network menu's first item: the
     // fourth menu of the bar.
-    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
-    ASSERT_TRUE(server.ClickAt(SInt16(map->bounds.left + 8), SInt16(map->bounds.top - 8)));
-    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+    Focus("fixture.map");
+    ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
+    state = qttest::WaitInspector(Inspector(), [](const qttest::InspectorState& s) {
         return guitest::OpenBarMenu(s) == "Topowatcher";
     });
     // Each key once the menu of the one before is open.
     for (int n = 0; n < 12 && guitest::OpenBarMenu(state) != "Network"; ++n) {
         const std::string before = guitest::OpenBarMenu(state);
         ASSERT_TRUE(server.Key("Right"));
-        state = qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState& s) {
+        state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState& s) {
             return !guitest::OpenBarMenu(s).empty() && guitest::OpenBarMenu(s) != before;
         });
-        ASSERT_NE(guitest::OpenBarMenu(state), before) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_NE(guitest::OpenBarMenu(state), before) << InspectorText();
     }
     ASSERT_TRUE(state.FindMenu("Network") && state.FindMenu("Network")->open)
-        << tqtest::ReadFileBytes(program.Inspector());
+        << InspectorText();
     ASSERT_TRUE(server.Key("Return"));
     auto dialogShown = [](const qttest::InspectorState& s) {
         return s.FindWindow("Automatic Device Discovery") != nullptr;
     };
-    state = qttest::WaitInspector(program.Inspector(), dialogShown);
+    state = qttest::WaitInspector(Inspector(), dialogShown);
     const qttest::InspectorWindow* dialog = state.FindWindow("Automatic Device Discovery");
-    ASSERT_NE(dialog, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(dialog, nullptr) << InspectorText();
 
     // The starting address and the community typed into their fields; the
     // networks found are not scanned (the agent's loopback network would
     // be a /8).
     auto typeInto = [&](SInt32 item, const std::string& text) {
         SInt16 h = 0, v = 0;
-        ASSERT_TRUE(guitest::ViewCentre(state, *dialog, item, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_TRUE(guitest::ViewCentre(state, *dialog, item, &h, &v)) << InspectorText();
         ASSERT_TRUE(server.ClickAt(h, v));
         ASSERT_TRUE(server.Key("ctrl+a"));
         server.Run({"xdotool", "type", "--delay", "30", text});
@@ -96,8 +91,8 @@ TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDevi
             if (item.window == d->number && item.number == 6) return item.value == 0;
         return false;
     };
-    state = qttest::WaitInspector(program.Inspector(), unchecked);
-    ASSERT_TRUE(unchecked(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), unchecked);
+    ASSERT_TRUE(unchecked(state)) << InspectorText();
     ASSERT_TRUE(server.Key("Return"));
 
     const std::string done = "Done. Press button to resume normal polling.";
@@ -106,27 +101,26 @@ TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDevi
         const qttest::InspectorWindow* status = s.FindWindow("Discovery Status");
         if (!status || !HasDevice(s, mapNumber, "127.0.0.1", "disc.test")) return false;
         const std::string head = "text " + std::to_string(status->number) + " ";
-        for (const std::string& line : tqtest::SplitLines(tqtest::ReadFileBytes(program.Inspector())))
+        for (const std::string& line : tqtest::SplitLines(InspectorText()))
             if (line.rfind(head, 0) == 0 && line.find(done) != std::string::npos) return true;
         return false;
     };
-    state = qttest::WaitInspector(program.Inspector(), finished, 180);
-    ASSERT_TRUE(finished(state)) << tqtest::ReadFileBytes(program.Inspector()) << "\n" << snmpd.Output();
+    state = qttest::WaitInspector(Inspector(), finished, 180);
+    ASSERT_TRUE(finished(state)) << InspectorText() << "\n" << snmpd.Output();
 
     // Return in the map is the window's Done: the window goes and normal
     // polling resumes. The map, saved, holds the agent's device.
-    const std::string id = server.FindWindow("fixture.map", 10);
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    Focus("fixture.map");
     ASSERT_TRUE(server.Key("Return"));
-    state = qttest::WaitInspector(program.Inspector(),
+    state = qttest::WaitInspector(Inspector(),
                                   [](const qttest::InspectorState& s) { return !s.FindWindow("Discovery Status"); });
-    ASSERT_EQ(state.FindWindow("Discovery Status"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_EQ(state.FindWindow("Discovery Status"), nullptr) << InspectorText();
     const std::string before = tqtest::ReadFileBytes(mapFile);
     ASSERT_TRUE(server.Key("ctrl+s"));
-    state = qttest::WaitInspector(program.Inspector(),
+    state = qttest::WaitInspector(Inspector(),
                                   [&](const qttest::InspectorState&) { return tqtest::ReadFileBytes(mapFile) != before; });
     ASSERT_NE(tqtest::ReadFileBytes(mapFile), before);
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
     const std::string addresses = tqtest::RunOracle(

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -24,40 +25,26 @@ using namespace std::chrono_literals;
 // The program on the fixture map (its device "edge-gw" at the address)
 // with the environment given, the device's command menu opened by Ctrl and
 // a press, and the keys typed into it.
-class LaunchRun {
-public:
-    LaunchRun(const std::string& address, const guitest::ProgramRun::Environment& environment) {
-        guitest::WriteFixtureSettings(dir, address);
-        program = std::make_unique<guitest::ProgramRun>(
-            server, guitest::ProgramRun::Options{dir.File("settings"), dir.File("ipc"), dir.Path()}, "",
-            environment);
-    }
+class TopowatcherUnderXvfbLaunch : public guitest::ProgramTest {
+protected:
     // Ctrl and a press on the device, then Down `downs` times and Return.
-    void ChooseCommand(int downs) {
-        ASSERT_GT(program->Pid(), 0);
-        qttest::InspectorState state = program->WaitStarted("fixture.map");
-        const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
-        ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program->Inspector());
+    void ChooseCommand(const std::string& address, const guitest::ProgramRun::Environment& environment, int downs) {
+        guitest::WriteFixtureSettings(dir, address);
+        ASSERT_NO_FATAL_FAILURE(Start("fixture.map", {}, "", environment));
         SInt16 h = 0, v = 0;
-        ASSERT_TRUE(guitest::DevicePoint(state, window->number, "edge-gw", &h, &v))
-            << tqtest::ReadFileBytes(program->Inspector());
-        const std::string x = std::to_string(window->bounds.left + h), y = std::to_string(window->bounds.top + v);
-        const std::string id = server.FindWindow("fixture.map", 10);
-        ASSERT_FALSE(id.empty());
-        server.Run({"xdotool", "windowfocus", "--sync", id});
+        ASSERT_TRUE(guitest::DevicePoint(state, window.number, "edge-gw", &h, &v)) << InspectorText();
+        const std::string x = std::to_string(window.bounds.left + h), y = std::to_string(window.bounds.top + v);
+        Focus("fixture.map");
         server.Run({"xdotool", "mousemove", "--sync", x, y, "keydown", "ctrl", "mousedown", "1"});
         auto commands = [](const qttest::InspectorState& s) { return !s.MenuItemTexts(137).empty(); };
-        state = qttest::WaitInspector(program->Inspector(), commands);
+        state = qttest::WaitInspector(Inspector(), commands);
         server.Run({"xdotool", "mouseup", "1", "keyup", "ctrl"});
-        ASSERT_TRUE(commands(state)) << tqtest::ReadFileBytes(program->Inspector());
+        ASSERT_TRUE(commands(state)) << InspectorText();
         for (int n = 0; n < downs; ++n) ASSERT_TRUE(server.Key("Down"));
         ASSERT_TRUE(server.Key("Return"));
     }
-
-    qttest::XvfbServer server;
-    tqtest::TempDir dir;
-    std::unique_ptr<guitest::ProgramRun> program;
 };
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbLaunch);
 
 // An empty desktop configuration: no desktop environment, no program for
 // any scheme.
@@ -100,57 +87,49 @@ mode_t Mode(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-TEST(TopowatcherUnderXvfbLaunch, AURLWithoutAProgramOnTheDesktopGivesAlert1008) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "xdg-open", "xdg-mime");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
+TEST_P(TopowatcherUnderXvfbLaunch, AURLWithoutAProgramOnTheDesktopGivesAlert1008) {
+    TQ_REQUIRE_X_TOOLS("xdg-open", "xdg-mime");
     tqtest::TempDir env;
     guitest::ProgramRun::Environment environment = EmptyDesktop(env);
     // A browser that is not there: xdg-open finds no program at all.
     environment.emplace_back("BROWSER", env.File("no-such-browser"));
-    LaunchRun run("10.0.0.1", environment);
-    ASSERT_FALSE(run.server.Display().empty());
     // Ping, SNMP, Telnet, Finger, FTP, HTTP.
-    run.ChooseCommand(6);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(ChooseCommand("10.0.0.1", environment, 6));
     const std::string expected = "Can’t locate the program set as your “http” helper.";
     auto alerted = [&](const qttest::InspectorState& s) {
         for (const qttest::InspectorItem& item : s.items)
             if (item.text.find(expected) != std::string::npos) return s.FindWindow("fixture.map") != nullptr;
         return false;
     };
-    qttest::InspectorState state = qttest::WaitInspector(run.program->Inspector(), alerted, 60);
-    ASSERT_TRUE(alerted(state)) << tqtest::ReadFileBytes(run.program->Inspector());
+    state = qttest::WaitInspector(Inspector(), alerted, 60);
+    ASSERT_TRUE(alerted(state)) << InspectorText();
     // The alert is a window of its own, in front of the map.
     UInt32 alertWindow = 0;
     for (const qttest::InspectorItem& item : state.items)
         if (item.text.find(expected) != std::string::npos) alertWindow = item.window;
     bool listed = false;
     for (const qttest::InspectorWindow& w : state.windows) listed = listed || w.number == alertWindow;
-    EXPECT_TRUE(listed) << tqtest::ReadFileBytes(run.program->Inspector());
-    ASSERT_TRUE(run.server.Key("Return"));
+    EXPECT_TRUE(listed) << InspectorText();
+    ASSERT_TRUE(server.Key("Return"));
     auto gone = [&](const qttest::InspectorState& s) {
         for (const qttest::InspectorWindow& w : s.windows)
             if (w.number == alertWindow) return false;
         return true;
     };
-    state = qttest::WaitInspector(run.program->Inspector(), gone);
-    EXPECT_TRUE(gone(state)) << tqtest::ReadFileBytes(run.program->Inspector());
-    EXPECT_EQ(run.program->Quit(), 0);
+    state = qttest::WaitInspector(Inspector(), gone);
+    EXPECT_TRUE(gone(state)) << InspectorText();
+    EXPECT_EQ(program->Quit(), 0);
 }
 
-TEST(TopowatcherUnderXvfbLaunch, TheSNMPBrowserShowsNoCommunityInTheProcessList) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "xterm");
+TEST_P(TopowatcherUnderXvfbLaunch, TheSNMPBrowserShowsNoCommunityInTheProcessList) {
+    TQ_REQUIRE_X_TOOLS("xterm");
     TQ_REQUIRE_TOOL("snmpwalk");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
     tqtest::TempDir env;
     const std::string tmp = env.File("tmp");
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
     // The device at 127.0.0.1, where nothing answers SNMP: snmpwalk waits
     // its six seconds of tries in the terminal.
-    LaunchRun run("127.0.0.1", {{"TMPDIR", tmp}});
-    ASSERT_FALSE(run.server.Display().empty());
-    run.ChooseCommand(2);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(ChooseCommand("127.0.0.1", {{"TMPDIR", tmp}}, 2));
 
     std::string walker;
     std::vector<std::pair<std::string, std::string>> processes;
@@ -168,7 +147,7 @@ TEST(TopowatcherUnderXvfbLaunch, TheSNMPBrowserShowsNoCommunityInTheProcessList)
     EXPECT_EQ(Mode(folder), 0700u);
     EXPECT_EQ(Mode(folder + "/snmp.conf"), 0600u);
     EXPECT_EQ(tqtest::ReadFileBytes(folder + "/snmp.conf"), "defCommunity \"sekret\"\n");
-    EXPECT_EQ(run.program->Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
     // The program's end takes the folder with it.
     EXPECT_FALSE(tqtest::PathExists(folder));
 }

@@ -24,6 +24,7 @@
 #include "UString.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -61,12 +62,6 @@ bool ClickItem(const qttest::XvfbServer& server, const qttest::InspectorState& s
     return w && guitest::ViewCentre(s, *w, number, &h, &v) && server.ClickAt(h, v);
 }
 
-// The map's window given the keyboard (bounded: without a window manager
-// the focus may never be confirmed).
-void FocusMap(const qttest::XvfbServer& server) {
-    server.Run({"timeout", "10", "xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
-}
-
 // The maildir's messages once there are `count`, waited for up to the bound.
 std::vector<std::string> WaitForMail(const tqtest::SmtpPeer& peer, size_t count) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kNotifyBound);
@@ -77,15 +72,13 @@ std::vector<std::string> WaitForMail(const tqtest::SmtpPeer& peer, size_t count)
 
 }  // namespace
 
-TEST(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPasswordIsLoggedNowhere) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+class TopowatcherUnderXvfbNotify : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbNotify);
+
+TEST_P(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPasswordIsLoggedNowhere) {
     TQ_REQUIRE_AIOSMTPD();
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
     tqtest::SmtpPeer peer(dir.File("maildir"), "watcher", kPassword, true, CMailServer::kDefaultPort);
     ASSERT_TRUE(peer.Ok()) << peer.Output();
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
     guitest::WriteFixtureSettings(dir);
     const std::string settings = dir.File("settings");
     WriteMailSettings(dir, settings, std::string("watcher:") + kPassword + "@127.0.0.1",
@@ -95,24 +88,21 @@ TEST(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPas
     std::vector<std::string> tested;
     std::string storedAtOK;
     {
-        guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path(), output});
-        ASSERT_GT(program.Pid(), 0);
-        qttest::InspectorState state = program.WaitStarted("fixture.map");
-        ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-        FocusMap(server);
+        ASSERT_NO_FATAL_FAILURE(Start("fixture.map", {settings, dir.File("ipc"), dir.Path(), output}));
+        Focus("fixture.map");
 
         // Window > Notification List, then its Add button (item 2).
         ASSERT_TRUE(server.Key("ctrl+u"));
         state = qttest::WaitInspector(
-            program.Inspector(), [](const qttest::InspectorState& s) { return WindowItem(s, "Notification List", 2); },
+            Inspector(), [](const qttest::InspectorState& s) { return WindowItem(s, "Notification List", 2); },
             kNotifyBound);
-        ASSERT_NE(WindowItem(state, "Notification List", 2), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_NE(WindowItem(state, "Notification List", 2), nullptr) << InspectorText();
         ASSERT_TRUE(ClickItem(server, state, "Notification List", 2));
 
         // A new recipient opens on the mail page: its address (item 101).
         auto address = [](const qttest::InspectorState& s) { return WindowItem(s, "Notification Settings", 101); };
-        state = qttest::WaitInspector(program.Inspector(), address, kNotifyBound);
-        ASSERT_NE(address(state), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+        state = qttest::WaitInspector(Inspector(), address, kNotifyBound);
+        ASSERT_NE(address(state), nullptr) << InspectorText();
         ASSERT_TRUE(ClickItem(server, state, "Notification Settings", 101));
         ASSERT_TRUE(server.Key("ctrl+a"));
         server.Run({"xdotool", "type", "--delay", "5", recipient});
@@ -120,8 +110,8 @@ TEST(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPas
             const qttest::InspectorItem* item = address(s);
             return item && item->text.find(recipient) != std::string::npos;
         };
-        state = qttest::WaitInspector(program.Inspector(), typed, kNotifyBound);
-        ASSERT_TRUE(typed(state)) << tqtest::ReadFileBytes(program.Inspector());
+        state = qttest::WaitInspector(Inspector(), typed, kNotifyBound);
+        ASSERT_TRUE(typed(state)) << InspectorText();
 
         // Test Notification (item 8): the message reaches the server.
         ASSERT_TRUE(ClickItem(server, state, "Notification Settings", 8));
@@ -132,12 +122,12 @@ TEST(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPas
         // the program ends.
         ASSERT_TRUE(ClickItem(server, state, "Notification Settings", 10));
         state = qttest::WaitInspector(
-            program.Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow("Notification Settings"); },
+            Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow("Notification Settings"); },
             kNotifyBound);
-        ASSERT_EQ(state.FindWindow("Notification Settings"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_EQ(state.FindWindow("Notification Settings"), nullptr) << InspectorText();
         storedAtOK = guitest::StoredPref(settings, CNotifyUserList::kPrefUserListXML);
 
-        EXPECT_EQ(program.Quit(), 0) << tqtest::ReadFileBytes(program.Inspector()) << tqtest::ReadFileBytes(output);
+        EXPECT_EQ(program->Quit(), 0) << InspectorText() << tqtest::ReadFileBytes(output);
     }
     EXPECT_NE(tested[0].find("To: " + recipient), std::string::npos) << tested[0];
     EXPECT_NE(tested[0].find("watcher@example.test"), std::string::npos) << tested[0];

@@ -22,6 +22,7 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -31,16 +32,6 @@ std::vector<std::string> Column(const std::vector<std::vector<std::string>>& row
     std::vector<std::string> column;
     for (const auto& row : rows) column.push_back(row.size() > n ? row[n] : "");
     return column;
-}
-
-bool SameRect(const Rect& a, const Rect& b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-
-std::string RectText(const Rect& r) {
-    char text[64];
-    snprintf(text, sizeof text, "%d,%d,%d,%d", r.top, r.left, r.bottom, r.right);
-    return text;
 }
 
 // A frame in a window's content and the content's height, as the picture
@@ -65,13 +56,12 @@ constexpr int kBoldGain = 25;
 
 }  // namespace
 
-TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsItsPlace) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
+class TopowatcherUnderXvfbProblems : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbProblems);
+
+TEST_P(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsItsPlace) {
+    TQ_REQUIRE_X_TOOLS("import");
     ASSERT_TRUE(guitest::Make127Silent());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
     const std::string settings = dir.File("settings");
     tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/problem_list_map.py' '" TQ_SOURCE_DIR
                       "/tests/model/data' '" +
@@ -79,26 +69,23 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
 
     Rect place = {0, 0, 0, 0};
     {
-        guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-        ASSERT_GT(program.Pid(), 0);
-        qttest::InspectorState state = program.WaitStarted("fixture.map");
-        ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-
+        ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+        Focus("fixture.map");
         ASSERT_TRUE(server.Key("ctrl+d"));
         // Sorted by status (the default order): the silent device rises
         // to the top once it is down.
         auto downFirst = [&](const qttest::InspectorState& s) {
             const qttest::InspectorWindow* list = s.FindWindow("Device List");
             if (!list) return false;
-            const auto rows = guitest::TableRows(program.Inspector(), list->number);
+            const auto rows = guitest::TableRows(Inspector(), list->number);
             return rows.size() == 2 && Column(rows, 1) == std::vector<std::string>{"Unanswered", "This Computer"} &&
                    rows[0][0] == "Down" && rows[1][0] == "OK";
         };
-        state = qttest::WaitInspector(program.Inspector(), downFirst, 120);
-        ASSERT_TRUE(downFirst(state)) << tqtest::ReadFileBytes(program.Inspector())
+        state = qttest::WaitInspector(Inspector(), downFirst, 120);
+        ASSERT_TRUE(downFirst(state)) << InspectorText()
                                       << qttest::RunTool({"sh", "-c", "tail -n 30 '" + settings + "'/*Logs/*"});
         const qttest::InspectorWindow* list = state.FindWindow("Device List");
-        const auto rows = guitest::TableRows(program.Inspector(), list->number);
+        const auto rows = guitest::TableRows(Inspector(), list->number);
         ASSERT_GE(rows[0].size(), 10u);
         EXPECT_EQ(rows[0][9], "127.0.0.9");
         EXPECT_EQ(rows[0][2], "Down");
@@ -112,17 +99,17 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
             if (view.className == "CTableLabel") titles.push_back(view.frame);
             if (view.className == "CScrollPane" && scroll.bottom == 0) scroll = view.frame;
         }
-        ASSERT_GE(titles.size(), 2u) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_GE(titles.size(), 2u) << InspectorText();
         const Rect name = titles[1];
         ASSERT_TRUE(server.ClickAt(SInt16(list->bounds.left + (name.left + name.right) / 2),
                                    SInt16(list->bounds.top + scroll.top - 10)));
         auto byName = [&](const qttest::InspectorState& s) {
             const qttest::InspectorWindow* w = s.FindWindow("Device List");
-            return w && Column(guitest::TableRows(program.Inspector(), w->number), 1) ==
+            return w && Column(guitest::TableRows(Inspector(), w->number), 1) ==
                             std::vector<std::string>{"This Computer", "Unanswered"};
         };
-        state = qttest::WaitInspector(program.Inspector(), byName);
-        ASSERT_TRUE(byName(state)) << tqtest::ReadFileBytes(program.Inspector());
+        state = qttest::WaitInspector(Inspector(), byName);
+        ASSERT_TRUE(byName(state)) << InspectorText();
 
         // The "Name" title, photographed: underlined (a full row of ink),
         // not left hilited (most of it white).
@@ -154,13 +141,13 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
                 if (view.window == w->number && view.className == "CEventLogTable") return true;
             return false;
         };
-        state = qttest::WaitInspector(program.Inspector(), logShown);
-        ASSERT_TRUE(logShown(state)) << tqtest::ReadFileBytes(program.Inspector());
+        state = qttest::WaitInspector(Inspector(), logShown);
+        ASSERT_TRUE(logShown(state)) << InspectorText();
         const qttest::InspectorWindow* log = state.FindWindow("Event Log");
         Rect lines = {0, 0, 0, 0};
         for (const qttest::InspectorView& view : state.views)
             if (view.window == log->number && view.className == "CEventLogTable") lines = view.frame;
-        ASSERT_GT(lines.bottom, lines.top) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_GT(lines.bottom, lines.top) << InspectorText();
         const std::string logId = server.FindWindow("Event Log", 10);
         ASSERT_FALSE(logId.empty());
         const std::string shot = dir.File("eventlog.png");
@@ -178,14 +165,12 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
         ASSERT_EQ(sscanf(found.c_str() + pairs, "first line pairs: %d %d", &plain, &middle), 2) << found;
         EXPECT_GE(middle, plain + kBoldGain) << found;
 
-        EXPECT_EQ(program.Quit(), 0);
+        EXPECT_EQ(program->Quit(), 0);
     }
     EXPECT_EQ(guitest::StoredPref(settings, 1004), "00002afa") << "sorted by name: 11002";
     EXPECT_EQ(guitest::StoredPref(settings, 1006), "ff") << "open at the quit";
 
-    guitest::ProgramRun again(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(again.Pid(), 0);
-    again.WaitStarted("fixture.map");
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     auto reopened = [](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* w = s.FindWindow("Device List");
         if (!w) return false;
@@ -193,30 +178,23 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
             if (view.window == w->number && view.className == "CNetProblemTable") return true;
         return false;
     };
-    const qttest::InspectorState state = qttest::WaitInspector(again.Inspector(), reopened);
-    ASSERT_TRUE(reopened(state)) << tqtest::ReadFileBytes(again.Inspector());
+    state = qttest::WaitInspector(Inspector(), reopened);
+    ASSERT_TRUE(reopened(state)) << InspectorText();
     const Rect shown = state.FindWindow("Device List")->bounds;
-    EXPECT_TRUE(SameRect(shown, place)) << RectText(shown) << " after " << RectText(place);
-    EXPECT_EQ(again.Quit(), 0);
+    EXPECT_TRUE(guitest::SameRect(shown, place)) << guitest::RectText(shown) << " after " << guitest::RectText(place);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
-TEST(TopowatcherUnderXvfbProblems, AMapOfFortyThousandDevicesOpensScrollsToItsLastRowAndQuits) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfbProblems, AMapOfFortyThousandDevicesOpensScrollsToItsLastRowAndQuits) {
+    TQ_REQUIRE_X_TOOLS("import");
     const std::string settings = dir.File("settings");
     const std::string map = guitest::MakeSettingsFolder(dir);
     qttest::RunTool({TQ_MAKE_DEVICE_MAP, TQ_SOURCE_DIR "/source/daemon/Resources/PrTy", map, "40000"});
     ASSERT_GT(tqtest::ReadFileBytes(map).size(), 40000u * 60);
 
     const std::string output = dir.File("output");
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path(), output});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map", 400);
-    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(output);
-
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map", {settings, dir.File("ipc"), dir.Path(), output}, "", {}, 400));
+    Focus("fixture.map");
     ASSERT_TRUE(server.Key("ctrl+d"));
     auto listed = [&](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* list = s.FindWindow("Device List");
@@ -224,9 +202,9 @@ TEST(TopowatcherUnderXvfbProblems, AMapOfFortyThousandDevicesOpensScrollsToItsLa
         // The bar counts in steps of several pixels past 32,767 of them.
         return bar && guitest::ScrollBarValue(*bar).second > 30000;
     };
-    state = qttest::WaitInspector(program.Inspector(), listed, 240);
+    state = qttest::WaitInspector(Inspector(), listed, 240);
     ASSERT_TRUE(listed(state)) << tqtest::ReadFileBytes(output);
-    EXPECT_EQ(guitest::TableRows(program.Inspector(), state.FindWindow("Device List")->number).size(), 500u)
+    EXPECT_EQ(guitest::TableRows(Inspector(), state.FindWindow("Device List")->number).size(), 500u)
         << "the inspector lists the first 500 rows";
 
     // The thumb dragged to the bar's foot: the list at its last row.
@@ -242,10 +220,10 @@ TEST(TopowatcherUnderXvfbProblems, AMapOfFortyThousandDevicesOpensScrollsToItsLa
         const qttest::InspectorView* b = w ? guitest::VerticalScrollBar(s, w->number) : nullptr;
         return b && guitest::ScrollBarValue(*b).first > 0 && guitest::ScrollBarValue(*b).first == guitest::ScrollBarValue(*b).second;
     };
-    state = qttest::WaitInspector(program.Inspector(), atEnd, 120);
+    state = qttest::WaitInspector(Inspector(), atEnd, 120);
     EXPECT_TRUE(atEnd(state)) << guitest::VerticalScrollBar(state, list.number)->name;
 
-    EXPECT_EQ(tqtest::ReadFileBytes(program.Inspector()).find("ASSERT"), std::string::npos);
-    EXPECT_EQ(program.Quit(240), 0);
+    EXPECT_EQ(InspectorText().find("ASSERT"), std::string::npos);
+    EXPECT_EQ(program->Quit(240), 0);
     EXPECT_EQ(tqtest::ReadFileBytes(output).find("ASSERT"), std::string::npos) << tqtest::ReadFileBytes(output);
 }

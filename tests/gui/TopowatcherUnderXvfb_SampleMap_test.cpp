@@ -21,11 +21,16 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
 
+// Only bound a failing wait: a loaded machine may take long. The demo
+// devices add their networks as their polls (one every 30 s) find them up,
+// at random: that may take several polls, each later on a busy machine.
 constexpr int kSampleMapBound = 90;
+constexpr int kDemoNetworksBound = 600;
 
 // The map file's device and network vertices: label, upper left, size.
 struct FileVertex {
@@ -151,6 +156,9 @@ MapFileGeometry ReadMapFileGeometry(const std::string& map) {
 
 }  // namespace
 
+class TopowatcherUnderXvfb_SampleMap : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb_SampleMap);
+
 // The README's first steps as a new user takes them: the daemon runs on a
 // configuration written as scripts/run writes it, its demo devices' polls
 // add their networks to the sample map, tools/add_device.py adds "Test
@@ -158,10 +166,8 @@ MapFileGeometry ReadMapFileGeometry(const std::string& map) {
 // map. Every device and network lies inside the window's map pane (the
 // daemon placed the new ones where the window shows them), and each demo
 // device's link is drawn on the screen along the way between its two ends.
-TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInView) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInView) {
+    TQ_REQUIRE_X_TOOLS("import", "convert");
     const std::string settings = dir.File("Topowatcher Settings"), config = dir.File("topowatcherd.conf");
     const std::string socket = dir.File("control/topowatcherd_ipc");
     ASSERT_EQ(tqtest::RunProgram({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tools/make_run_config.py",
@@ -190,7 +196,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
                 ++n;
             return n;
         };
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kSampleMapBound);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kDemoNetworksBound);
         int shown = networks();
         while (shown < 10 && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -213,16 +219,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
     ASSERT_GE(networks, 10);
     ASSERT_GE(file.links.size(), 18u);
 
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    guitest::ProgramRun program(server, {settings, socket, dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    // Taken while the program still shows its window.
-    qttest::ScreenOnFailure screen(server);
-    qttest::InspectorState state = program.WaitStarted("Sample Map");
-    const qttest::InspectorWindow* mapWindow = state.FindWindow("Sample Map");
-    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *mapWindow;
+    ASSERT_NO_FATAL_FAILURE(Start("Sample Map", {settings, socket, dir.Path()}));
     Rect pane = {0, 0, 0, 0};
     for (const qttest::InspectorView& view : state.views)
         if (view.window == window.number && view.className == "CInterPaneUtil") pane = view.frame;
@@ -237,7 +234,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
             << r.top << " " << r.left << " " << r.bottom << " " << r.right << " outside the map pane " << pane.top
             << " " << pane.left << " " << pane.bottom << " " << pane.right;
     }
-    EXPECT_TRUE(sawTestHost) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_TRUE(sawTestHost) << InspectorText();
 
     // The window's offset from the map's coordinates, by the first device
     // (a vertex keeps its centre when the window measures its label).
@@ -298,15 +295,17 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
         return std::count_if(line.points.begin(), line.points.end(),
                              [&](const std::pair<int, int>& p) { return darkAround(p.first, p.second); }) >= 7;
     };
-    // The window draws a turn or two after it opens.
-    for (int n = 0; n < 40; ++n) {
-        if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // The window draws a turn or two after it opens: the screen is read
+    // again after each of the program's turns until the lines show.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kSampleMapBound);
+    for (;;) {
         ASSERT_TRUE(photograph());
-        if (std::all_of(lines.begin(), lines.end(), drawn)) break;
+        if (std::all_of(lines.begin(), lines.end(), drawn) || std::chrono::steady_clock::now() > end) break;
+        state = qttest::WaitNextTurn(Inspector(), state);
     }
     for (const Line& line : lines) EXPECT_TRUE(drawn(line)) << line.what << " is not drawn";
     screen.Keep();
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // The sample map as the program draws it from its file: every device where
@@ -316,20 +315,10 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingInVi
 // answered their polls. The demo devices' networks, which their polls add,
 // are placed inside the window over no other device or network, so their
 // links do not run to the window's corner.
-TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    qttest::ScreenOnFailure screen(server);
+TEST_P(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
+    TQ_REQUIRE_X_TOOLS("import", "convert");
     const std::string settings = dir.File("settings");
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("Sample Map");
-    const qttest::InspectorWindow* mapWindow = state.FindWindow("Sample Map");
-    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *mapWindow;
+    ASSERT_NO_FATAL_FAILURE(Start("Sample Map"));
     const std::vector<FileVertex> file = SampleMapFileVertices(settings + "/Maps/Sample Map");
     ASSERT_EQ(file.size(), 12u);
 
@@ -342,7 +331,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
         return nullptr;
     };
     const qttest::InspectorView* first = shown(state, file[0].label);
-    ASSERT_NE(first, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(first, nullptr) << InspectorText();
     const int dh = (first->frame.left + first->frame.right) / 2 - (file[0].left + file[0].width / 2);
     const int dv = (first->frame.top + first->frame.bottom) / 2 - (file[0].top + file[0].height / 2);
     for (const FileVertex& v : file) {
@@ -366,11 +355,36 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
         return n;
     };
     state = qttest::WaitInspector(
-        program.Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kSampleMapBound);
-    ASSERT_GE(networks(state), 4) << tqtest::ReadFileBytes(program.Inspector());
-    // A poll later the loopback devices have all answered at least twice.
-    std::this_thread::sleep_for(std::chrono::seconds(35));
-    state = qttest::ReadInspector(program.Inspector());
+        Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kDemoNetworksBound);
+    ASSERT_GE(networks(state), 4) << InspectorText();
+    // The loopback devices have answered their polls: the Device List
+    // (Ctrl+D) reads "OK" for each, no longer "Unknown". It goes again
+    // (Ctrl+W) before the map is read and photographed.
+    const std::vector<std::string> loopback = {"This Computer", "Local Host 1", "Local Host 2", "Local Host 3",
+                                               "Automatic Host"};
+    Focus("Sample Map");
+    ASSERT_TRUE(server.Key("ctrl+d"));
+    auto answered = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* list = s.FindWindow("Device List");
+        if (!list) return false;
+        size_t ok = 0;
+        for (const std::vector<std::string>& row : guitest::TableRows(Inspector(), list->number))
+            ok += row.size() > 2 && std::find(loopback.begin(), loopback.end(), row[1]) != loopback.end() &&
+                  row[2] == "OK";
+        return ok == loopback.size();
+    };
+    state = qttest::WaitInspector(Inspector(), answered, kSampleMapBound);
+    ASSERT_TRUE(answered(state)) << InspectorText();
+    Focus("Device List");
+    ASSERT_TRUE(server.Key("ctrl+w"));
+    // Closed, the window stays listed, with no window on the screen.
+    auto closed = [](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* list = s.FindWindow("Device List");
+        return !list || list->nativeId == "0";
+    };
+    state = qttest::WaitInspector(Inspector(), closed, kSampleMapBound);
+    ASSERT_TRUE(closed(state)) << InspectorText();
+    for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(Inspector(), state);
     Rect pane = {0, 0, 0, 0};
     for (const qttest::InspectorView& view : state.views)
         if (view.window == window.number && view.className == "CInterPaneUtil") pane = view.frame;
@@ -389,22 +403,17 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
 
     // On the screen: the label right of the wire, and each loopback
     // device's edge along the way to the wire's middle (the points of its
-    // middle third, of which a crossing edge may hide one or two).
-    const std::string shot = dir.File("screen.png");
-    ASSERT_TRUE(server.Photograph("root", shot));
-    const DarkPixels screenDark(shot);
-    ASSERT_GT(screenDark.width, 0) << "the screen picture could not be read";
+    // middle third, of which a crossing edge may hide one or two). The
+    // screen is read again after each of the program's turns until they
+    // show (the part the Device List covered is drawn again).
     const int left = window.bounds.left, top = window.bounds.top;
     const int wireV = top + (wire.top + wire.bottom) / 2;
     std::vector<std::pair<int, int>> label;
     for (int h = wire.right + 4; h < wire.right + 44; h += 3) label.emplace_back(left + h, wireV);
-    int labelInk = 0;
-    for (const std::string& dark : screenDark.AroundPoints(label)) labelInk += dark == "1";
-    EXPECT_GE(labelInk, 6) << "no \"Loopback\" beside its wire";
-    for (const char* name : {"This Computer", "Local Host 1", "Local Host 2", "Local Host 3", "Automatic Host"}) {
-        SCOPED_TRACE(name);
+    std::vector<std::vector<std::pair<int, int>>> links;
+    for (const std::string& name : loopback) {
         const qttest::InspectorView* device = shown(state, name);
-        ASSERT_NE(device, nullptr);
+        ASSERT_NE(device, nullptr) << name;
         const double h0 = left + (device->frame.left + device->frame.right) / 2;
         const double v0 = top + (device->frame.top + device->frame.bottom) / 2;
         // An edge ends at the wire's point nearest the device; the wire
@@ -419,10 +428,28 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
             const double t = 0.35 + 0.3 * k / 8;
             along.emplace_back(int(std::lround(h0 + t * (h1 - h0))), int(std::lround(v0 + t * (v1 - v0))));
         }
-        int drawn = 0;
-        for (const std::string& dark : screenDark.AroundPoints(along)) drawn += dark == "1";
-        EXPECT_GE(drawn, 7) << "the link to Loopback is not drawn";
+        links.push_back(along);
     }
+    const std::string shot = dir.File("screen.png");
+    auto inked = [](const DarkPixels& dark, const std::vector<std::pair<int, int>>& points) {
+        const std::vector<std::string> found = dark.AroundPoints(points);
+        return int(std::count(found.begin(), found.end(), "1"));
+    };
+    int labelInk = 0;
+    std::vector<int> linkInk(links.size(), 0);
+    const auto drawnBy = std::chrono::steady_clock::now() + std::chrono::seconds(kSampleMapBound);
+    for (;;) {
+        ASSERT_TRUE(server.Photograph("root", shot));
+        const DarkPixels screenDark(shot);
+        ASSERT_GT(screenDark.width, 0) << "the screen picture could not be read";
+        labelInk = inked(screenDark, label);
+        for (size_t i = 0; i < links.size(); ++i) linkInk[i] = inked(screenDark, links[i]);
+        const bool all = labelInk >= 6 && std::all_of(linkInk.begin(), linkInk.end(), [](int n) { return n >= 7; });
+        if (all || std::chrono::steady_clock::now() > drawnBy) break;
+        state = qttest::WaitNextTurn(Inspector(), state);
+    }
+    EXPECT_GE(labelInk, 6) << "no \"Loopback\" beside its wire";
+    for (size_t i = 0; i < links.size(); ++i) EXPECT_GE(linkInk[i], 7) << "the link of " << loopback[i] << " to Loopback is not drawn";
     screen.Keep();
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }

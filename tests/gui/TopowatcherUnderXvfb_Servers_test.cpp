@@ -24,6 +24,7 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -96,32 +97,26 @@ Rect ViewFrame(const qttest::InspectorState& state, UInt32 window, const std::st
 
 }  // namespace
 
-TEST(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSettingsWindow) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "curl");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+class TopowatcherUnderXvfb_Servers : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb_Servers);
+
+TEST_P(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSettingsWindow) {
+    TQ_REQUIRE_X_TOOLS("curl");
     guitest::WriteFixtureSettings(dir);
     const std::string settings = dir.File("settings");
     const UInt16 port = tqtest::FreeTcpPort();
     ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(port)}), 0);
     const std::string listening = "Web Server Listening On Port " + std::to_string(port);
     {
-        guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-        ASSERT_GT(program.Pid(), 0);
-        qttest::InspectorState state = program.WaitStarted("fixture.map");
-        const qttest::InspectorWindow* mapWindow = state.FindWindow("fixture.map");
-        ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-        const qttest::InspectorWindow window = *mapWindow;
+        ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
         EXPECT_EQ(StatusCode(port), "200");
-        server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+        Focus("fixture.map");
 
-        ASSERT_TRUE(guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Edit", kServerSettingsItem,
+        ASSERT_TRUE(guitest::ChooseBarMenuItem(server, Inspector(), window, "Edit", kServerSettingsItem,
                                                kServersBound));
         auto shows = [&](const std::string& button, const std::string& status) {
             return qttest::WaitInspector(
-                program.Inspector(),
+                Inspector(),
                 [&](const qttest::InspectorState& s) {
                     const qttest::InspectorItem* b = guitest::DialogItem(s, kWindow, 101);
                     const qttest::InspectorItem* t = guitest::DialogItem(s, kWindow, 102);
@@ -130,8 +125,8 @@ TEST(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSettin
                 kServersBound);
         };
         state = shows("Stop", listening);
-        ASSERT_NE(guitest::DialogItem(state, kWindow, 101), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-        ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Stop") << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_NE(guitest::DialogItem(state, kWindow, 101), nullptr) << InspectorText();
+        ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Stop") << InspectorText();
         const qttest::InspectorWindow settingsWindow = *state.FindWindow(kWindow);
 
         SInt16 h = 0, v = 0;
@@ -139,44 +134,40 @@ TEST(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSettin
         ASSERT_TRUE(server.ClickAt(h, v));
         state = shows("Start", "Web Server Off");
         ASSERT_EQ(guitest::DialogItem(state, kWindow, 102)->text, "Web Server Off")
-            << tqtest::ReadFileBytes(program.Inspector());
+            << InspectorText();
         EXPECT_EQ(StatusCode(port), "000");
 
         ASSERT_TRUE(server.ClickAt(h, v));
         state = shows("Stop", listening);
         ASSERT_EQ(guitest::DialogItem(state, kWindow, 102)->text, listening)
-            << tqtest::ReadFileBytes(program.Inspector());
+            << InspectorText();
         EXPECT_EQ(StatusCode(port), "200");
         ASSERT_TRUE(server.ClickAt(h, v));
         state = shows("Start", "Web Server Off");
         EXPECT_EQ(StatusCode(port), "000");
 
         // The window closed with Ctrl+W.
-        server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow(kWindow, 10)});
+        Focus(kWindow);
         ASSERT_TRUE(server.Key("ctrl+w"));
         state = qttest::WaitInspector(
-            program.Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow(kWindow); },
+            Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow(kWindow); },
             kServersBound);
-        ASSERT_EQ(state.FindWindow(kWindow), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_EQ(state.FindWindow(kWindow), nullptr) << InspectorText();
         // The map the program changed while it ran is saved when Ctrl+Q
         // asks (Return: the default button, Save).
-        server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+        Focus("fixture.map");
         ASSERT_TRUE(server.Key("ctrl+q"));
         qttest::WaitInspector(
-            program.Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow("fixture.map"); }, 10);
+            Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow("fixture.map"); }, 10);
         ASSERT_TRUE(server.Key("Return"));
-        EXPECT_EQ(program.Quit(), 0);
+        EXPECT_EQ(program->Quit(), 0);
     }
     // Stopped last: the program stored the web server as off.
     EXPECT_EQ(guitest::StoredPref(settings, 1010), "00");
 }
 
-TEST(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsTab) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "curl", "python3");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsTab) {
+    TQ_REQUIRE_X_TOOLS("curl", "python3");
     const std::string map = guitest::WriteFixtureSettings(dir);
     const std::string settings = dir.File("settings");
     const UInt16 port = tqtest::FreeTcpPort();
@@ -185,21 +176,16 @@ TEST(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsT
     const std::string listening = "Web Server Listening On Port " + std::to_string(port);
     const std::string page = "/fixture.map/document/_/!index.html";
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* mapWindow = state.FindWindow("fixture.map");
-    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *mapWindow;
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     EXPECT_EQ(StatusCode(port), "000");
-    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    Focus("fixture.map");
     ASSERT_TRUE(
-        guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Edit", kServerSettingsItem, kServersBound));
+        guitest::ChooseBarMenuItem(server, Inspector(), window, "Edit", kServerSettingsItem, kServersBound));
 
     // Servers: Start for the web server.
     auto shows = [&](const std::string& button, const std::string& status) {
         return qttest::WaitInspector(
-            program.Inspector(),
+            Inspector(),
             [&](const qttest::InspectorState& s) {
                 const qttest::InspectorItem* b = guitest::DialogItem(s, kWindow, 101);
                 const qttest::InspectorItem* t = guitest::DialogItem(s, kWindow, 102);
@@ -208,15 +194,15 @@ TEST(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsT
             kServersBound);
     };
     state = shows("Start", "Web Server Off");
-    ASSERT_NE(guitest::DialogItem(state, kWindow, 101), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Start") << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(guitest::DialogItem(state, kWindow, 101), nullptr) << InspectorText();
+    ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Start") << InspectorText();
     const qttest::InspectorWindow settingsWindow = *state.FindWindow(kWindow);
     SInt16 h = 0, v = 0;
     ASSERT_TRUE(guitest::ViewCentre(state, settingsWindow, 101, &h, &v));
     const SInt16 startH = h, startV = v;
     ASSERT_TRUE(server.ClickAt(startH, startV));
     state = shows("Stop", listening);
-    ASSERT_EQ(guitest::DialogItem(state, kWindow, 102)->text, listening) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_EQ(guitest::DialogItem(state, kWindow, 102)->text, listening) << InspectorText();
     EXPECT_EQ(StatusCode(port), "200");
     // The fixture map lets in only 10.*.*.* by itself: no page for alice yet.
     EXPECT_EQ(PageStatus(port, page, "alice:pw"), "401");
@@ -233,23 +219,23 @@ TEST(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsT
             if (!server.ClickAt(SInt16(settingsWindow.bounds.left + x),
                                 SInt16(settingsWindow.bounds.top + strip.top + 12)))
                 return false;
-            state = qttest::WaitInspector(program.Inspector(), chosen, 1);
+            state = qttest::WaitInspector(Inspector(), chosen, 1);
         }
-        state = qttest::WaitInspector(program.Inspector(), chosen, kServersBound);
+        state = qttest::WaitInspector(Inspector(), chosen, kServersBound);
         return chosen(state);
     };
-    ASSERT_TRUE(chooseTab(3)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(chooseTab(3)) << InspectorText();
     state = qttest::WaitInspector(
-        program.Inspector(),
+        Inspector(),
         [&](const qttest::InspectorState& s) {
             const qttest::InspectorItem* popup = guitest::DialogItem(s, kWindow, 304);
             const Rect table = ViewFrame(s, settingsWindow.number, "CUsersAndGroupsAccessTable");
             return popup && popup->text == "fixture.map" && table.bottom > table.top;
         },
         kServersBound);
-    ASSERT_NE(guitest::DialogItem(state, kWindow, 304), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(guitest::DialogItem(state, kWindow, 304), nullptr) << InspectorText();
     ASSERT_EQ(guitest::DialogItem(state, kWindow, 304)->text, "fixture.map")
-        << tqtest::ReadFileBytes(program.Inspector());
+        << InspectorText();
 
     // alice's row (the first: users before groups, by name) and its web
     // zone, from 78 to 46 pixels before the row's right edge: its pop-up,
@@ -258,8 +244,8 @@ TEST(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsT
     ASSERT_TRUE(server.ClickAt(SInt16(settingsWindow.bounds.left + table.right - 62),
                                SInt16(settingsWindow.bounds.top + table.top + 6)));
     auto permissions = [](const qttest::InspectorState& s) { return !s.MenuItemTexts(10101).empty(); };
-    state = qttest::WaitInspector(program.Inspector(), permissions, kServersBound);
-    ASSERT_TRUE(permissions(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), permissions, kServersBound);
+    ASSERT_TRUE(permissions(state)) << InspectorText();
     const std::vector<std::string> items = state.MenuItemTexts(10101);
     ASSERT_EQ(items, (std::vector<std::string>{"No Access", "-", "Read-Only Access", "Read-Write Access"}));
     // With the mouse away from it the menu has no item chosen: the first
@@ -269,7 +255,7 @@ TEST(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsT
     ASSERT_TRUE(server.Key("Down"));
     ASSERT_TRUE(server.Key("Return"));
     state = qttest::WaitInspector(
-        program.Inspector(), [&](const qttest::InspectorState& s) { return !permissions(s); }, kServersBound);
+        Inspector(), [&](const qttest::InspectorState& s) { return !permissions(s); }, kServersBound);
 
     // Ctrl+S in the map's window: the map file holds one rule, an allow
     // for every address that requires authentication, for the user
@@ -297,17 +283,17 @@ TEST(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsT
 
     // Back on the Servers tab, Stop: nothing listens.
     server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow(kWindow, 10)});
-    ASSERT_TRUE(chooseTab(1)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(chooseTab(1)) << InspectorText();
     state = shows("Stop", listening);
-    ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Stop") << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Stop") << InspectorText();
     ASSERT_TRUE(server.ClickAt(startH, startV));
     state = shows("Start", "Web Server Off");
     ASSERT_EQ(guitest::DialogItem(state, kWindow, 102)->text, "Web Server Off")
-        << tqtest::ReadFileBytes(program.Inspector());
+        << InspectorText();
     EXPECT_EQ(StatusCode(port), "000");
     EXPECT_EQ(PageStatus(port, page, "alice:pw"), "000");
 
     // Ctrl+Q: the map saved already, the program ends with 0.
     server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -87,12 +88,11 @@ std::vector<std::string> DeviceRow(const guitest::ProgramRun& program, const qtt
 
 }  // namespace
 
-TEST(TopowatcherUnderXvfb_UrlProbe, AURLDeviceIsUpWithItsStringWarnsWithoutItAndIsDownWithoutItsServer) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "nginx", "openssl");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+class TopowatcherUnderXvfb_UrlProbe : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb_UrlProbe);
+
+TEST_P(TopowatcherUnderXvfb_UrlProbe, AURLDeviceIsUpWithItsStringWarnsWithoutItAndIsDownWithoutItsServer) {
+    TQ_REQUIRE_X_TOOLS("nginx", "openssl");
     const std::string map = guitest::MakeSettingsFolder(dir), settings = dir.File("settings");
 
     // The server's certificate, trusted by the program's settings.
@@ -119,10 +119,8 @@ TEST(TopowatcherUnderXvfb_UrlProbe, AURLDeviceIsUpWithItsStringWarnsWithoutItAnd
                       "/tests/model/data' '" + map + "' com.example.url.page " + std::to_string(port) +
                       " /status.html '" + kWanted + "'");
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
     ASSERT_TRUE(server.Key("ctrl+d"));
 
     // The list's status and condition: "OK" twice for a device that is up
@@ -148,16 +146,16 @@ TEST(TopowatcherUnderXvfb_UrlProbe, AURLDeviceIsUpWithItsStringWarnsWithoutItAnd
         SCOPED_TRACE(step.what);
         step.change();
         auto reached = [&](const qttest::InspectorState& s) {
-            const std::vector<std::string> row = DeviceRow(program, s);
+            const std::vector<std::string> row = DeviceRow(*program, s);
             return row.size() > 2 && row[0] == step.level && row[2] == step.condition;
         };
-        state = qttest::WaitInspector(program.Inspector(), reached, kStateBound);
-        ASSERT_TRUE(reached(state)) << tqtest::ReadFileBytes(program.Inspector())
+        state = qttest::WaitInspector(Inspector(), reached, kStateBound);
+        ASSERT_TRUE(reached(state)) << InspectorText()
                                     << qttest::RunTool({"sh", "-c", "tail -n 30 '" + settings + "'/*Logs/*"});
-        const std::vector<std::string> row = DeviceRow(program, state);
+        const std::vector<std::string> row = DeviceRow(*program, state);
         ASSERT_GE(row.size(), 10u);
         EXPECT_EQ(row[8], "HTTPS Page") << "the probe type's name";
         EXPECT_EQ(row[9], "127.0.0.1");
     }
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -43,26 +44,21 @@ Rect ViewFrame(const qttest::InspectorState& state, UInt32 window, const std::st
 
 }  // namespace
 
+class TopowatcherUnderXvfbWindows : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbWindows);
+
 // 140 devices that go down at once write 140 DOWN lines: the Event Log
 // window (Ctrl+1), following its end, draws the lines it shows as the
 // log grows past the window, and again once the window is made taller.
-TEST(TopowatcherUnderXvfbWindows, TheEventLogShowsItsLinesWhenItHoldsMoreThanItShows) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
+TEST_P(TopowatcherUnderXvfbWindows, TheEventLogShowsItsLinesWhenItHoldsMoreThanItShows) {
+    TQ_REQUIRE_X_TOOLS("import");
     ASSERT_TRUE(guitest::Make127Silent());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
-    const std::string settings = dir.File("settings");
     tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/problem_list_map.py' '" TQ_SOURCE_DIR
                       "/tests/model/data' '" +
                       guitest::MakeSettingsFolder(dir) + "' 139");
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::ScreenOnFailure screen(server);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
     ASSERT_TRUE(server.Key("ctrl+1"));
     // The window is up while the devices go down, so it follows the log
     // as it grows; its placard counts the lines ("144 lines 5K").
@@ -73,14 +69,14 @@ TEST(TopowatcherUnderXvfbWindows, TheEventLogShowsItsLinesWhenItHoldsMoreThanItS
                 return atoi(view.name.c_str()) > 140;
         return false;
     };
-    state = qttest::WaitInspector(program.Inspector(), longLog, kBound);
-    ASSERT_TRUE(longLog(state)) << tqtest::ReadFileBytes(program.Inspector());
-    state = qttest::WaitNextTurn(program.Inspector(), state);
+    state = qttest::WaitInspector(Inspector(), longLog, kBound);
+    ASSERT_TRUE(longLog(state)) << InspectorText();
+    state = qttest::WaitNextTurn(Inspector(), state);
     const qttest::InspectorWindow* log = state.FindWindow("Event Log");
     ASSERT_NE(log, nullptr);
     // The table's part in sight.
     const Rect lines = ViewFrame(state, log->number, "CEventLogTable");
-    ASSERT_GT(lines.bottom, lines.top) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_GT(lines.bottom, lines.top) << InspectorText();
     const std::string id = server.FindWindow("Event Log", 10);
     ASSERT_FALSE(id.empty());
 
@@ -99,9 +95,9 @@ TEST(TopowatcherUnderXvfbWindows, TheEventLogShowsItsLinesWhenItHoldsMoreThanItS
         const qttest::InspectorWindow* w = s.FindWindow("Event Log");
         return w && w->bounds.bottom - w->bounds.top > log->bounds.bottom - log->bounds.top + 100;
     };
-    qttest::InspectorState grown = qttest::WaitInspector(program.Inspector(), taller, kBound);
-    ASSERT_TRUE(taller(grown)) << tqtest::ReadFileBytes(program.Inspector());
-    grown = qttest::WaitNextTurn(program.Inspector(), grown);
+    qttest::InspectorState grown = qttest::WaitInspector(Inspector(), taller, kBound);
+    ASSERT_TRUE(taller(grown)) << InspectorText();
+    grown = qttest::WaitNextTurn(Inspector(), grown);
     const qttest::InspectorWindow* after = grown.FindWindow("Event Log");
     const Rect linesAfter = ViewFrame(grown, after->number, "CEventLogTable");
     const Rect placard = ViewFrame(grown, after->number, "CEventLogPlacard");
@@ -112,31 +108,17 @@ TEST(TopowatcherUnderXvfbWindows, TheEventLogShowsItsLinesWhenItHoldsMoreThanItS
     EXPECT_GE(InkedLines(tallerShot, placard, after->bounds), 1) << "the placard is drawn";
     screen.Keep();
 
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // The map window's commands with the window in front, then after a bar
 // menu was opened and closed with Escape: the same items of the same
 // menus are enabled (before the mend, File kept only New, Open and Quit,
 // and Network, Layout and Display were grey, until the map was clicked).
-TEST(TopowatcherUnderXvfbWindows, EscapeOutOfABarMenuLeavesTheMapsCommandsEnabled) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfbWindows, EscapeOutOfABarMenuLeavesTheMapsCommandsEnabled) {
     guitest::WriteFixtureSettings(dir);
-
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::ScreenOnFailure screen(server);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* map = state.FindWindow("fixture.map");
-    ASSERT_NE(map, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *map;
-    const std::string id = server.FindWindow("fixture.map", 10);
-    ASSERT_FALSE(id.empty());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
     // The menus of the bar and their enabled items.
     auto enabled = [](const qttest::InspectorState& s) {
         std::vector<std::string> menus;
@@ -146,44 +128,32 @@ TEST(TopowatcherUnderXvfbWindows, EscapeOutOfABarMenuLeavesTheMapsCommandsEnable
     for (const char* title : {"File", "Network"}) {
         SCOPED_TRACE(title);
         // As the menu opens, the bar's items are set for the map in front.
-        state = guitest::OpenBarMenuByKeys(server, program.Inspector(), window, title, kBound);
-        ASSERT_EQ(guitest::OpenBarMenu(state), title) << tqtest::ReadFileBytes(program.Inspector());
+        state = guitest::OpenBarMenuByKeys(server, Inspector(), window, title, kBound);
+        ASSERT_EQ(guitest::OpenBarMenu(state), title) << InspectorText();
         const std::vector<std::string> open = enabled(state);
         const qttest::InspectorMenu* network = state.FindMenu("Network");
-        ASSERT_NE(network, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_NE(network, nullptr) << InspectorText();
         ASSERT_NE(network->enabled, "-") << "the map's Network menu, its window in front";
         ASSERT_TRUE(server.Key("Escape"));
         auto closed = [](const qttest::InspectorState& s) { return guitest::OpenBarMenu(s).empty(); };
-        state = qttest::WaitInspector(program.Inspector(), closed, kBound);
-        ASSERT_TRUE(closed(state)) << tqtest::ReadFileBytes(program.Inspector());
+        state = qttest::WaitInspector(Inspector(), closed, kBound);
+        ASSERT_TRUE(closed(state)) << InspectorText();
         // A few turns for the activation a lost focus would bring.
-        for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(program.Inspector(), state);
-        EXPECT_EQ(enabled(state), open) << tqtest::ReadFileBytes(program.Inspector());
+        for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(Inspector(), state);
+        EXPECT_EQ(enabled(state), open) << InspectorText();
     }
     screen.Keep();
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // The map window's size box held: the window follows the mouse, and all
 // the while the idle turns that poll the maps and serve the servers go on
 // (they stood still for as long as the box was held).
-TEST(TopowatcherUnderXvfbWindows, AHeldSizeBoxStopsNoPolling) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfbWindows, AHeldSizeBoxStopsNoPolling) {
     guitest::WriteFixtureSettings(dir);
-
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::ScreenOnFailure screen(server);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* map = state.FindWindow("fixture.map");
-    ASSERT_NE(map, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *map;
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     const Rect box = ViewFrame(state, window.number, "CSizeBox");
-    ASSERT_GT(box.right, box.left) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_GT(box.right, box.left) << InspectorText();
     const int h = window.bounds.left + (box.left + box.right) / 2, v = window.bounds.top + (box.top + box.bottom) / 2;
     const int width = window.bounds.right - window.bounds.left;
 
@@ -195,12 +165,12 @@ TEST(TopowatcherUnderXvfbWindows, AHeldSizeBoxStopsNoPolling) {
         const qttest::InspectorWindow* w = s.FindWindow("fixture.map");
         return w && w->bounds.right - w->bounds.left == width - 60;
     };
-    state = qttest::WaitInspector(program.Inspector(), narrowed, kBound);
-    ASSERT_TRUE(narrowed(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), narrowed, kBound);
+    ASSERT_TRUE(narrowed(state)) << InspectorText();
     // Two seconds of idle turns (one every 16 ms) with the box held.
     const UInt64 idle = state.idle;
     auto polling = [&](const qttest::InspectorState& s) { return s.idle >= idle + 120; };
-    state = qttest::WaitInspector(program.Inspector(), polling, 30);
+    state = qttest::WaitInspector(Inspector(), polling, kBound);
     EXPECT_GE(state.idle, idle + 120) << "idle stood while the size box was held";
     // Still held: the window goes on following the mouse.
     server.Run({"xdotool", "mousemove", "--sync", std::to_string(h - 80), std::to_string(v)});
@@ -208,9 +178,9 @@ TEST(TopowatcherUnderXvfbWindows, AHeldSizeBoxStopsNoPolling) {
         const qttest::InspectorWindow* w = s.FindWindow("fixture.map");
         return w && w->bounds.right - w->bounds.left == width - 80;
     };
-    state = qttest::WaitInspector(program.Inspector(), followed, kBound);
-    EXPECT_TRUE(followed(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), followed, kBound);
+    EXPECT_TRUE(followed(state)) << InspectorText();
     screen.Keep();
     server.Run({"xdotool", "mouseup", "1"});
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }

@@ -6,6 +6,7 @@
 // Its web server answers a map as the daemon's does.
 // A bar menu left open stops no polling, and an idle program tries no
 // socket that holds nothing.
+#include <signal.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "TestSupport.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramTest.h"
 #include "support/XvfbServer.h"
 
 using guitest::DeviceFrame;
@@ -46,25 +48,20 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+class TopowatcherUnderXvfb : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb);
+
+TEST_P(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     const std::string settings = dir.File("settings");
 
     const auto launched = std::chrono::steady_clock::now();
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    const qttest::InspectorState started = program.WaitStarted("Sample Map");
+    ASSERT_NO_FATAL_FAILURE(Start("Sample Map"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
-    ASSERT_NE(started.FindWindow("Sample Map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
     printf("start-up to the first idle turn with the menus up: %.2f s\n", seconds);
     // The start-up screen went with the open-application event.
-    EXPECT_EQ(started.FindWindow("Starting Topowatcher"), nullptr);
+    EXPECT_EQ(state.FindWindow("Starting Topowatcher"), nullptr);
     // The menus of the program's bar are there to choose from.
-    EXPECT_NE(started.FindMenu("File"), nullptr);
+    EXPECT_NE(state.FindMenu("File"), nullptr);
     // The shipped map was put into the new "Maps", and "Maps (Disabled)"
     // was made beside it.
     EXPECT_TRUE(IsFolder(settings + "/Maps (Disabled)"));
@@ -73,22 +70,21 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
 
     // "About Topowatcher", the first item of the bar's first menu, opens
     // the About box: the inspector lists its text and its line of links.
-    const qttest::InspectorWindow* bar = started.FindWindow("Sample Map");
-    ASSERT_TRUE(server.ClickAt(SInt16(bar->bounds.left + 8), SInt16(bar->bounds.top - 8)));
-    qttest::InspectorState state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+    ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
+    state = qttest::WaitInspector(Inspector(), [](const qttest::InspectorState& s) {
         const qttest::InspectorMenu* apple = s.FindMenu("Topowatcher");
         return apple && apple->open;
     });
     ASSERT_TRUE(state.FindMenu("Topowatcher") && state.FindMenu("Topowatcher")->open)
-        << tqtest::ReadFileBytes(program.Inspector());
+        << InspectorText();
     ASSERT_TRUE(server.Key("Down"));
     ASSERT_TRUE(server.Key("Return"));
-    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+    state = qttest::WaitInspector(Inspector(), [](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* about = s.FindWindow("About Topowatcher");
         return about && s.FindItem(about->number, 3) != nullptr;
     });
     const qttest::InspectorWindow* about = state.FindWindow("About Topowatcher");
-    ASSERT_NE(about, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(about, nullptr) << InspectorText();
     const qttest::InspectorItem* links = state.FindItem(about->number, 3);
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(links->text, "About   Credits   Stats");
@@ -99,38 +95,55 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     // "Stats" shows the machine's statistics; a click on the processor
     // figure opens its chart in a window of its own, in front.
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(guitest::AnchorOnScreen(state, *about, kStatsLink, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(guitest::AnchorOnScreen(state, *about, kStatsLink, &h, &v)) << InspectorText();
     ASSERT_TRUE(server.ClickAt(h, v));
     auto statistics = [](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* w = s.FindWindow("About Topowatcher");
         SInt16 x = 0, y = 0;
         return w && guitest::AnchorOnScreen(s, *w, kProcessorStat, &x, &y);
     };
-    state = qttest::WaitInspector(program.Inspector(), statistics);
-    ASSERT_TRUE(statistics(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), statistics);
+    ASSERT_TRUE(statistics(state)) << InspectorText();
     ASSERT_TRUE(guitest::AnchorOnScreen(state, *state.FindWindow("About Topowatcher"), kProcessorStat, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     const std::string chartTitle = "Untitled Chart 1";
     auto chart = [&](const qttest::InspectorState& s) { return guitest::ShowsChartWindow(s, chartTitle); };
-    state = qttest::WaitInspector(program.Inspector(), chart);
-    ASSERT_TRUE(chart(state)) << tqtest::ReadFileBytes(program.Inspector());
-    const std::string chartId = server.FindWindow(chartTitle, 10);
+    state = qttest::WaitInspector(Inspector(), chart);
+    ASSERT_TRUE(chart(state)) << InspectorText();
+    const std::string chartId = server.FindWindow("^" + chartTitle + "$", 10);
     ASSERT_FALSE(chartId.empty());
     ASSERT_TRUE(server.Photograph(chartId, dir.File("machine_chart.png")));
+    // Under a window manager a click on the map's empty part raises the
+    // map over the About box, and the program's chart floats above it
+    // still: once the map is in front the chart is its transient. (Made
+    // the About box's, it once stayed behind the map.)
+    if (UnderWindowManager()) {
+        ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.right - 60), SInt16(window.bounds.bottom - 60)));
+        // The manager takes its requests in order: once it has moved the
+        // About box on a later one, it has handled the click.
+        const std::string aboutBox = server.FindWindow("^About Topowatcher$", 10);
+        const Rect at = server.WindowRect(aboutBox);
+        server.Run({"xdotool", "windowmove", "--sync", aboutBox, std::to_string(at.left + 10),
+                    std::to_string(at.top + 10)});
+        auto above = [&](const qttest::InspectorState&) { return windowManager->Above(chartId, windowId); };
+        state = qttest::WaitInspector(Inspector(), above, 90);
+        EXPECT_TRUE(above(state)) << "the chart below the map in the stack of "
+                                  << testing::PrintToString(windowManager->StackingOrder());
+    }
     // Closed, the About box leaves its chart (no map's, the program's)
     // and the map's window, with its menus.
     const std::string aboutId = server.FindWindow("About Topowatcher", 10);
     ASSERT_FALSE(aboutId.empty());
     server.Run({"xdotool", "windowfocus", "--sync", aboutId});
-    state = qttest::WaitNextTurn(program.Inspector(), state);
+    state = qttest::WaitNextTurn(Inspector(), state);
     ASSERT_TRUE(server.Key("ctrl+w"));
-    state = qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState& s) {
+    state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState& s) {
         return s.FindWindow("About Topowatcher") == nullptr && s.FindWindow("Sample Map") != nullptr;
     });
-    EXPECT_EQ(state.FindWindow("About Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    EXPECT_TRUE(chart(state)) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(state.FindWindow("About Topowatcher"), nullptr) << InspectorText();
+    EXPECT_TRUE(chart(state)) << InspectorText();
 
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // The black box of the map window: a settings folder whose "Maps" holds one
@@ -143,12 +156,7 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
 // once shifted the whole map by the window's frame and summary bar on the
 // next save); the file under the name is a new one (a safe rewrite), and
 // no temporary is left beside it.
-TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingElse) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingElse) {
     const std::string map = WriteFixtureSettings(dir), settings = dir.File("settings"), maps = settings + "/Maps";
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
     const std::string data = TQ_TEST_DATA_DIR;
@@ -162,25 +170,17 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
     const ino_t inode = tqtest::FileInode(map);
     ASSERT_NE(inode, 0u);
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
-    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(DevicePoint(state, window->number, "edge-gw", &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
-    // The readings that follow replace this one: the window's number and
-    // place are kept.
-    const UInt32 number = window->number;
-    const Rect bounds = window->bounds;
-    const std::string id = server.FindWindow("fixture.map", 10);
-    ASSERT_FALSE(id.empty());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(DevicePoint(state, window.number, "edge-gw", &h, &v)) << InspectorText();
+    const UInt32 number = window.number;
+    const Rect bounds = window.bounds;
+    Focus("fixture.map");
 
     // Tab: edit mode, the editing Layout menu (131) in the bar.
     ASSERT_TRUE(server.Key("Tab"));
-    state = qttest::WaitInspector(program.Inspector(), guitest::InEditMode);
-    ASSERT_TRUE(guitest::InEditMode(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), guitest::InEditMode);
+    ASSERT_TRUE(guitest::InEditMode(state)) << InspectorText();
 
     // The drag, its press 2 pixels inside the device's frame; the
     // inspector shows the device's view where it was let go.
@@ -193,17 +193,17 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
         const Rect now = DeviceFrame(s, number, "edge-gw");
         return now.left == frame.left + 40 && now.top == frame.top + 20;
     };
-    state = qttest::WaitInspector(program.Inspector(), moved);
-    ASSERT_TRUE(moved(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), moved);
+    ASSERT_TRUE(moved(state)) << InspectorText();
 
     // Saved: a new file under the name.
     ASSERT_TRUE(server.Key("ctrl+s"));
     auto saved = [&](const qttest::InspectorState&) {
         return tqtest::FileInode(map) != inode && tqtest::FileInode(map) != 0;
     };
-    state = qttest::WaitInspector(program.Inspector(), saved);
-    ASSERT_TRUE(saved(state)) << tqtest::ReadFileBytes(program.Inspector());
-    EXPECT_EQ(program.Quit(), 0);
+    state = qttest::WaitInspector(Inspector(), saved);
+    ASSERT_TRUE(saved(state)) << InspectorText();
+    EXPECT_EQ(program->Quit(), 0);
 
     const std::string moves = tqtest::RunOracle("/usr/bin/python3 '" + data + "/map_vertex_moves.py' '" + codec +
                                                 "' '" + before + "' '" + map + "'");
@@ -218,7 +218,6 @@ namespace {
 // with the mouse on the bar's first menu and the keys after it.
 void ChooseExport(const qttest::XvfbServer& server, const guitest::ProgramRun& program,
                   const qttest::InspectorWindow& window, int item) {
-    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow(window.title, 10)});
     ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
     qttest::InspectorState state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
         return s.FindMenu("Topowatcher") && s.FindMenu("Topowatcher")->open;
@@ -252,29 +251,21 @@ void ChooseExport(const qttest::XvfbServer& server, const guitest::ProgramRun& p
 // bytes no table holds is replaced by a new file (a new number) holding
 // the two tables alone, the devices table, an empty line and the links
 // table, every line ended by a CR; nothing else is left in the folder.
-TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlone) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
-    const std::string settings = dir.File("settings"), exports = dir.File("exports");
+TEST_P(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlone) {
+    const std::string exports = dir.File("exports");
     WriteFixtureSettings(dir);
     ASSERT_EQ(mkdir(exports.c_str(), 0700), 0);
     const std::string path = exports + "/fixture.xls";
     tqtest::WriteFileBytes(path, std::string(65536, '\x01'));
     const ino_t older = tqtest::FileInode(path);
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
-    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    ChooseExport(server, program, *window, 2);  // Tab-Delimited TEXT File...
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
+    ChooseExport(server, *program, window, 2);  // Tab-Delimited TEXT File...
     ASSERT_FALSE(HasFatalFailure());
 
     std::vector<std::string> dialogs = VisibleWindows(server, "Save As", 1);
-    ASSERT_EQ(dialogs.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_EQ(dialogs.size(), 1u) << InspectorText();
     // Qt's question whether to replace the file carries the chooser's title.
     std::vector<std::string> question;
     guitest::AnswerFileChooser(server, dialogs[0], "Save As", path, [&] {
@@ -293,16 +284,16 @@ TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlon
             if (id == dialogs[0]) continue;
             server.Run({"xdotool", "windowfocus", "--sync", id});
             ASSERT_TRUE(server.Key("alt+y"));
-            state = qttest::WaitInspector(program.Inspector(), replaced, round == 3 ? 30 : 5);
+            state = qttest::WaitInspector(Inspector(), replaced, round == 3 ? 30 : 5);
             if (replaced(state)) break;
         }
     }
-    if (!replaced(state)) state = qttest::WaitInspector(program.Inspector(), replaced);
-    ASSERT_TRUE(replaced(state)) << tqtest::ReadFileBytes(program.Inspector());
+    if (!replaced(state)) state = qttest::WaitInspector(Inspector(), replaced);
+    ASSERT_TRUE(replaced(state)) << InspectorText();
     // The export is written in one step: once the file has its new number,
     // it holds all of its bytes.
     const std::string written = tqtest::ReadFileBytes(path);
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 
     EXPECT_EQ(written.find('\x01'), std::string::npos);
     EXPECT_EQ(written.rfind("Status\tUser-Defined Name\tAddress\t", 0), 0u) << written;
@@ -322,10 +313,8 @@ TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlon
 // picture by the method's name in capitals, and the JPEG name for a client
 // with the PNG cookie, are the daemon's bytes; so is the image map. The
 // map XML starts with the declaration and is well formed.
-TEST(TopowatcherUnderXvfb, TheProgramServesItsMapPicturesAsTheDaemonDoes) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "curl", "xmllint");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb, TheProgramServesItsMapPicturesAsTheDaemonDoes) {
+    TQ_REQUIRE_X_TOOLS("curl", "xmllint");
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
     const std::string data = TQ_TEST_DATA_DIR;
     const std::string gui = dir.File("gui"), daemon = dir.File("daemon");
@@ -349,12 +338,7 @@ TEST(TopowatcherUnderXvfb, TheProgramServesItsMapPicturesAsTheDaemonDoes) {
     tqtest::PeerProcess daemonRun({TQ_DAEMON_PROGRAM, "-d", "-f", daemon + "/topowatcherd.conf"});
     ASSERT_TRUE(daemonRun.WaitForTcpPort(daemonPort, 60000)) << daemonRun.Output();
 
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    guitest::ProgramRun program(server, {gui + "/settings", gui + "/ipc", gui}, "LocalAdmin yes\n");
-    ASSERT_GT(program.Pid(), 0);
-    const qttest::InspectorState started = program.WaitStarted("fixture.map");
-    ASSERT_NE(started.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map", {gui + "/settings", gui + "/ipc", gui}, "LocalAdmin yes\n"));
 
     // The reply's body, or "" when curl fails. The image map is bare AREA
     // lines, without a header, which curl takes as an HTTP/0.9 reply.
@@ -410,7 +394,7 @@ TEST(TopowatcherUnderXvfb, TheProgramServesItsMapPicturesAsTheDaemonDoes) {
     std::string lint;
     EXPECT_EQ(tqtest::RunProgram({"xmllint", "--noout", dir.File("map.xml")}, &lint), 0) << lint;
 
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
     daemonRun.Stop();
 }
 
@@ -418,12 +402,8 @@ TEST(TopowatcherUnderXvfb, TheProgramServesItsMapPicturesAsTheDaemonDoes) {
 // map's window, the chooser answered with a new file's path: the file
 // passes pngcheck and holds the picture the daemon draws of the same map
 // file, which is what the web's "*map.png" sends.
-TEST(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "pngcheck");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
+    TQ_REQUIRE_X_TOOLS("pngcheck");
     const std::string settings = dir.File("settings"), maps = settings + "/Maps", exports = dir.File("exports");
     WriteFixtureSettings(dir);
     ASSERT_EQ(mkdir(exports.c_str(), 0700), 0);
@@ -431,21 +411,18 @@ TEST(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
     tqtest::RunOracle(std::string(TQ_DAEMON_MAP_PICTURE) + " '" + maps + "/fixture.map' '" + daemonPNG + "'");
     const std::string path = exports + "/picture.png";
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
-    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    ChooseExport(server, program, *window, 1);  // the picture
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
+    ChooseExport(server, *program, window, 1);  // the picture
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> dialogs = VisibleWindows(server, "Save As", 1);
-    ASSERT_EQ(dialogs.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_EQ(dialogs.size(), 1u) << InspectorText();
     auto written = [&](const qttest::InspectorState&) { return tqtest::FileInode(path) != 0; };
     guitest::AnswerFileChooser(server, dialogs[0], "Save As", path, [&] { return written(state); });
-    state = qttest::WaitInspector(program.Inspector(), written);
-    ASSERT_TRUE(written(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), written);
+    ASSERT_TRUE(written(state)) << InspectorText();
     const std::string picture = tqtest::ReadFileBytes(path);
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 
     int status = -1;
     const std::string check = qttest::RunTool({"pngcheck", path}, &status);
@@ -463,63 +440,51 @@ TEST(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
 // which hands it to the browser the environment names (a script that
 // writes what it was given; the opener finds no other handler in the
 // test's empty desktop folders).
-TEST(TopowatcherUnderXvfb, ADevicePressedShowsItsStatusPopupAndCommandMenu) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "xdg-open");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+TEST_P(TopowatcherUnderXvfb, ADevicePressedShowsItsStatusPopupAndCommandMenu) {
+    TQ_REQUIRE_X_TOOLS("xdg-open");
     WriteFixtureSettings(dir, "10.0.0.1");
-    const std::string settings = dir.File("settings");
     const std::string opened = dir.File("browser.txt"), browser = dir.File("browser.sh"), xdg = dir.File("xdg");
     tqtest::WriteFileBytes(browser, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened + "'\n");
     ASSERT_EQ(chmod(browser.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(xdg.c_str(), 0700), 0);
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()}, "",
-                                {{"BROWSER", browser},
-                                 {"XDG_DATA_HOME", xdg},
-                                 {"XDG_DATA_DIRS", xdg},
-                                 {"XDG_CONFIG_HOME", xdg},
-                                 {"XDG_CONFIG_DIRS", xdg},
-                                 {"XDG_CURRENT_DESKTOP", ""}});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
-    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map", {}, "",
+                                  {{"BROWSER", browser},
+                                   {"XDG_DATA_HOME", xdg},
+                                   {"XDG_DATA_DIRS", xdg},
+                                   {"XDG_CONFIG_HOME", xdg},
+                                   {"XDG_CONFIG_DIRS", xdg},
+                                   {"XDG_CURRENT_DESKTOP", ""}}));
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(DevicePoint(state, window->number, "edge-gw", &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
-    // The readings that follow replace this one: the window's place is kept.
-    const Rect bounds = window->bounds;
+    ASSERT_TRUE(DevicePoint(state, window.number, "edge-gw", &h, &v)) << InspectorText();
+    const Rect bounds = window.bounds;
     const std::string x = std::to_string(bounds.left + h), y = std::to_string(bounds.top + v);
-    const std::string id = server.FindWindow("fixture.map", 10);
-    ASSERT_FALSE(id.empty());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    Focus("fixture.map");
 
     // Held: the status pop-up, then let go, gone.
     server.Run({"xdotool", "mousemove", "--sync", x, y, "mousedown", "1"});
     auto popup = [](const qttest::InspectorState& s) {
         return s.FindWindow("edge-gw") != nullptr && s.FindWindow("Tearoff Popup Menu") != nullptr;
     };
-    state = qttest::WaitInspector(program.Inspector(), popup);
-    EXPECT_TRUE(popup(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), popup);
+    EXPECT_TRUE(popup(state)) << InspectorText();
     server.Run({"xdotool", "mouseup", "1"});
     auto closed = [](const qttest::InspectorState& s) {
         return s.FindWindow("edge-gw") == nullptr && s.FindWindow("Tearoff Popup Menu") == nullptr;
     };
-    state = qttest::WaitInspector(program.Inspector(), closed);
-    EXPECT_TRUE(closed(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), closed);
+    EXPECT_TRUE(closed(state)) << InspectorText();
 
     // A click on the map's empty part between the two, as a user's.
     ASSERT_TRUE(server.ClickAt(SInt16(bounds.left + 400), SInt16(bounds.top + 400)));
-    state = qttest::WaitNextTurn(program.Inspector(), state);
+    state = qttest::WaitNextTurn(Inspector(), state);
 
     // Ctrl and a press: the command menu (137), Ping first.
     server.Run({"xdotool", "mousemove", "--sync", x, y, "keydown", "ctrl", "mousedown", "1"});
     auto commands = [](const qttest::InspectorState& s) { return !s.MenuItemTexts(137).empty(); };
-    state = qttest::WaitInspector(program.Inspector(), commands);
+    state = qttest::WaitInspector(Inspector(), commands);
     server.Run({"xdotool", "mouseup", "1", "keyup", "ctrl"});
-    ASSERT_TRUE(commands(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(commands(state)) << InspectorText();
     EXPECT_EQ(state.MenuItemTexts(137),
               (std::vector<std::string>{"Ping...", "SNMP...", "Telnet...", "Finger...", "FTP...", "HTTP...",
                                         "Traceroute...", "Timbuktu..."}));
@@ -528,9 +493,9 @@ TEST(TopowatcherUnderXvfb, ADevicePressedShowsItsStatusPopupAndCommandMenu) {
     for (int n = 0; n < 6; ++n) ASSERT_TRUE(server.Key("Down"));
     ASSERT_TRUE(server.Key("Return"));
     auto browsed = [&](const qttest::InspectorState&) { return !tqtest::ReadFileBytes(opened).empty(); };
-    state = qttest::WaitInspector(program.Inspector(), browsed);
+    state = qttest::WaitInspector(Inspector(), browsed);
     EXPECT_EQ(tqtest::ReadFileBytes(opened), "http://10.0.0.1/\n");
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 // The device info window from outside: on a settings folder whose one map
@@ -538,13 +503,8 @@ TEST(TopowatcherUnderXvfb, ADevicePressedShowsItsStatusPopupAndCommandMenu) {
 // click on the device opens "Rtr1 Info"; "rack 4" typed into its comment
 // field (item 32), Ctrl+S and Ctrl+Q end the program with status 0, and
 // the codec reads the device's comment "rack 4" from the saved map.
-TEST(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
-    const std::string map = guitest::MakeSettingsFolder(dir), settings = dir.File("settings");
+TEST_P(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
+    const std::string map = guitest::MakeSettingsFolder(dir);
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
     const std::string script = std::string(TQ_TEST_DATA_DIR) + "/device_comment_map.py";
     tqtest::RunOracle("/usr/bin/python3 '" + script + "' write '" + codec + "' '" + map + "'");
@@ -554,17 +514,11 @@ TEST(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
     const guitest::HeldOpen first(map);
     ASSERT_TRUE(first.IsOpen());
 
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
-    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(DevicePoint(state, window->number, "Rtr1", &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
-    const SInt16 x = SInt16(window->bounds.left + h), y = SInt16(window->bounds.top + v);
-    const std::string id = server.FindWindow("fixture.map", 10);
-    ASSERT_FALSE(id.empty());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(DevicePoint(state, window.number, "Rtr1", &h, &v)) << InspectorText();
+    const SInt16 x = SInt16(window.bounds.left + h), y = SInt16(window.bounds.top + v);
+    Focus("fixture.map");
     server.Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
                 "--delay", "80", "1"});
 
@@ -573,8 +527,8 @@ TEST(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
         const qttest::InspectorWindow* info = s.FindWindow("Rtr1 Info");
         return info && s.FindItem(info->number, 32) != nullptr;
     };
-    state = qttest::WaitInspector(program.Inspector(), opened);
-    ASSERT_TRUE(opened(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), opened);
+    ASSERT_TRUE(opened(state)) << InspectorText();
     const qttest::InspectorWindow* info = state.FindWindow("Rtr1 Info");
     const qttest::InspectorItem* field = state.FindItem(info->number, 32);
     EXPECT_EQ(field->kind, "edittext");
@@ -595,51 +549,46 @@ TEST(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
         const qttest::InspectorItem* item = w ? s.FindItem(w->number, 32) : nullptr;
         return item && item->text == "rack 4";
     };
-    state = qttest::WaitInspector(program.Inspector(), typed);
-    ASSERT_TRUE(typed(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(Inspector(), typed);
+    ASSERT_TRUE(typed(state)) << InspectorText();
 
     const ino_t inode = tqtest::FileInode(map);
     ASSERT_TRUE(server.Key("ctrl+s"));
     auto saved = [&](const qttest::InspectorState&) {
         return tqtest::FileInode(map) != inode && tqtest::FileInode(map) != 0;
     };
-    state = qttest::WaitInspector(program.Inspector(), saved);
-    ASSERT_TRUE(saved(state)) << tqtest::ReadFileBytes(program.Inspector());
-    EXPECT_EQ(program.Quit(), 0);
+    state = qttest::WaitInspector(Inspector(), saved);
+    ASSERT_TRUE(saved(state)) << InspectorText();
+    EXPECT_EQ(program->Quit(), 0);
     EXPECT_EQ(tqtest::RunOracle("/usr/bin/python3 '" + script + "' comment '" + codec + "' '" + map + "'"),
               "rack 4\n");
 }
 
 // A bar menu left open stops no monitoring: while File stays open the
 // idle turns that poll the maps and serve the servers go on.
-TEST(TopowatcherUnderXvfbMenus, ABarMenuLeftOpenStopsNoPolling) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
-    WriteFixtureSettings(dir);
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    qttest::ScreenOnFailure screen(server);
-    ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
-    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+class TopowatcherUnderXvfbMenus : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbMenus);
 
-    state = guitest::OpenBarMenuByKeys(server, program.Inspector(), *window, "File", 30);
-    ASSERT_EQ(guitest::OpenBarMenu(state), "File") << tqtest::ReadFileBytes(program.Inspector());
+TEST_P(TopowatcherUnderXvfbMenus, ABarMenuLeftOpenStopsNoPolling) {
+    TQ_REQUIRE_X_TOOLS("import");
+    WriteFixtureSettings(dir);
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+
+    // The bounds only end a failing wait: a loaded machine may take long.
+    state = guitest::OpenBarMenuByKeys(server, Inspector(), window, "File", 120);
+    ASSERT_EQ(guitest::OpenBarMenu(state), "File") << InspectorText();
     const UInt64 idle = state.idle;
     // Two seconds of idle turns (one every 16 ms) with the menu open.
     auto polling = [&](const qttest::InspectorState& s) {
         return guitest::OpenBarMenu(s) != "File" || s.idle >= idle + 120;
     };
-    state = qttest::WaitInspector(program.Inspector(), polling, 30);
+    state = qttest::WaitInspector(Inspector(), polling, 120);
     EXPECT_EQ(guitest::OpenBarMenu(state), "File") << "the menu closed by itself";
     EXPECT_GE(state.idle, idle + 120) << "idle stood while the menu was open";
     screen.Keep();
 
     ASSERT_TRUE(server.Key("Escape"));
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }
 
 namespace {
@@ -664,27 +613,45 @@ long FailedCalls(const std::string& table, const std::vector<std::string>& names
     return total ? failed : -1;
 }
 
+// The process is being traced (its status names a tracer).
+bool Traced(pid_t pid) {
+    const std::string status = tqtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("TracerPid:");
+    return at != std::string::npos && atol(status.c_str() + at + 10) != 0;
+}
+
 }  // namespace
 
-// An idle program reads only the sockets its wait saw ready: over five
-// seconds with the map open, no read of the server core's datagram
-// sockets and no accept on its listeners fails for want of anything to
-// take (trying every socket on every turn gave hundreds a second).
-TEST(TopowatcherUnderXvfbIdle, AnIdleProgramTriesNoSocketThatHoldsNothing) {
-    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "strace");
-    ASSERT_TRUE(guitest::EnterOwnNetwork());
-    qttest::XvfbServer server;
-    ASSERT_FALSE(server.Display().empty());
-    tqtest::TempDir dir;
+// An idle program reads only the sockets its wait saw ready: over 300 idle
+// turns (five seconds of the program's, one every 16 ms) with the map
+// open, no read of the server core's datagram sockets and no accept on its
+// listeners fails for want of anything to take (trying every socket on
+// every turn gave hundreds a second). The turns are the program's own
+// count, so a busy machine makes the watch longer, never thinner.
+class TopowatcherUnderXvfbIdle : public guitest::ProgramTest {};
+TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbIdle);
+
+TEST_P(TopowatcherUnderXvfbIdle, AnIdleProgramTriesNoSocketThatHoldsNothing) {
+    TQ_REQUIRE_X_TOOLS("strace");
     WriteFixtureSettings(dir, "127.0.0.1");
-    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
-    ASSERT_GT(program.Pid(), 0);
-    const qttest::InspectorState state = program.WaitStarted("fixture.map");
-    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
 
     const std::string table = dir.File("calls");
-    qttest::RunTool({"timeout", "-s", "INT", "-k", "10", "5", "strace", "-f", "-c", "-o", table, "-e",
-                     "trace=recvmsg,recvmmsg,recvfrom,accept4", "-p", std::to_string(program.Pid())});
+    const pid_t strace = server.Launch("strace", {}, {"-f", "-c", "-o", table, "-e",
+                                                      "trace=recvmsg,recvmmsg,recvfrom,accept4", "-p",
+                                                      std::to_string(program->Pid())});
+    ASSERT_GT(strace, 0);
+    // Only bounds a failing wait: a loaded machine may take long.
+    state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState&) { return Traced(program->Pid()); },
+                                  120);
+    EXPECT_TRUE(Traced(program->Pid())) << "strace did not attach";
+    const UInt64 idle = state.idle;
+    state = qttest::WaitInspector(
+        Inspector(), [&](const qttest::InspectorState& s) { return s.idle >= idle + 300; }, 300);
+    EXPECT_GE(state.idle, idle + 300) << "the program did not idle";
+    kill(strace, SIGINT);
+    int status = 0;
+    EXPECT_TRUE(qttest::WaitForExit(strace, &status, 60)) << "strace did not end";
     ASSERT_TRUE(tqtest::PathExists(table)) << "strace left no table";
     const std::string calls = tqtest::ReadFileBytes(table);
     // strace writes no table at all when none of the calls was made.
@@ -692,5 +659,5 @@ TEST(TopowatcherUnderXvfbIdle, AnIdleProgramTriesNoSocketThatHoldsNothing) {
     ASSERT_GE(failed, 0) << calls;
     // The display's own socket may come up empty now and then.
     EXPECT_LE(failed, 10) << calls;
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program->Quit(), 0);
 }

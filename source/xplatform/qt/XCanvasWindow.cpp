@@ -31,6 +31,7 @@
 #include "XRegion.h"
 #include "XRegionQt.h"
 #include "XShmPresenter.h"
+#include "XWindowManager.h"
 
 namespace {
 
@@ -59,6 +60,27 @@ void PostFront(XCanvasWindow* window) {
     auto at = sWindows.begin();
     while (at != sWindows.end() && FloatsOver(*at, window)) ++at;
     sWindows.insert(at, window);
+}
+
+QWidget* WidgetOf(const XCanvasWindow* window) { return static_cast<QWidget*>(window->GetWidget()); }
+
+// The document window in front that shows, other than the one given; NULL
+// when none does.
+XCanvasWindow* FrontDocument(const XCanvasWindow* other) {
+    for (XCanvasWindow* w : sWindows)
+        if (w != other && w->GetWindowClass() == kDocumentWindowClass && w->IsVisible()) return w;
+    return nullptr;
+}
+
+// The floating windows that show stay above the document window in front
+// in a window manager's stack too: each is made a transient of it (one
+// that was another window's is raised above it now).
+void KeepFloatersAbove(XCanvasWindow* document) {
+    if (!document || document->GetWindowClass() != kDocumentWindowClass) return;
+    for (XCanvasWindow* w : sWindows)
+        if (w->GetWindowClass() == kFloatingWindowClass && w->IsVisible() &&
+            XWindowManager::KeepAbove(WidgetOf(w), WidgetOf(document)))
+            WidgetOf(w)->raise();
 }
 
 class CanvasWidget : public QWidget {
@@ -188,6 +210,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override {
         if (!PostsActivation(event) || !itsOwner->TakesFocus()) return;
         PostFront(itsOwner);
+        KeepFloatersAbove(itsOwner);
         Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, activeFlag);
     }
     void focusOutEvent(QFocusEvent* event) override {
@@ -319,6 +342,7 @@ XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 heig
     itsImpl->widget->setWindowTitle(QString::fromStdString(title));
     ApplyLimits();
     sWindows.push_back(this);
+    XWindowManager::WatchGrabs();
 }
 
 XCanvasWindow::~XCanvasWindow() {
@@ -421,14 +445,26 @@ void XCanvasWindow::SetWindowClass(SInt16 windowClass) {
                            : windowClass == kHelpWindowClass ? Qt::ToolTip | Qt::FramelessWindowHint
                            : windowClass == kMenuPopupWindowClass ? Qt::Popup | Qt::FramelessWindowHint
                                                                   : Qt::Window;
-    itsImpl->widget->setWindowFlags(kind);
+    SetWindowFlags(kind);
 }
 
 void XCanvasWindow::SetTakesFocus(Boolean takes) {
     itsTakesFocus = takes;
     QWidget* widget = itsImpl->widget.get();
     widget->setAttribute(Qt::WA_ShowWithoutActivating, !takes);
-    widget->setWindowFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+    SetWindowFlags(takes ? widget->windowFlags() & ~Qt::WindowDoesNotAcceptFocus
+                         : widget->windowFlags() | Qt::WindowDoesNotAcceptFocus);
+}
+
+void XCanvasWindow::SetWindowFlags(int flags) {
+    QWidget* widget = itsImpl->widget.get();
+    // Qt gives the widget its new flags as a new parent, which keeps its
+    // place as the place of its frame: a window manager would put the
+    // frame there, and the content a title bar lower than the program
+    // put it. The place is given again as the content's.
+    const QRect place = widget->geometry();
+    widget->setWindowFlags(Qt::WindowFlags(flags));
+    widget->setGeometry(place);
 }
 
 void XCanvasWindow::SetAttributes(UInt32 attributes) {
@@ -689,10 +725,15 @@ void XCanvasWindow::Show() {
                 break;
             }
     }
+    // A floating window stays above the document window in front, under
+    // a window manager as its transient.
+    if (itsClass == kFloatingWindowClass)
+        if (XCanvasWindow* document = FrontDocument(this)) XWindowManager::KeepAbove(widget, WidgetOf(document));
     itsImpl->widget->show();
     itsImpl->widget->raise();
     if (itsTakesFocus) itsImpl->widget->activateWindow();
     PostFront(this);
+    KeepFloatersAbove(this);
     // Without a window manager to keep them there, the windows floating
     // over it are raised again.
     for (auto at = sWindows.rbegin(); at != sWindows.rend(); ++at)
@@ -731,9 +772,11 @@ Rect XCanvasWindow::GetScreenBounds() const {
 
 Rect XCanvasWindow::GetStructureBounds() const {
     // Before it is shown the window has no frame yet: the structure is
-    // the widget, menu bar and content.
-    const QWidget* widget = itsImpl->widget.get();
-    if (!widget->isVisible()) return RectOf(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    // the widget, menu bar and content, and the frame a window manager
+    // will put around it.
+    QWidget* widget = itsImpl->widget.get();
+    if (!widget->isVisible())
+        return RectOf(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) + XWindowManager::FrameToCome(widget));
     return RectOf(widget->frameGeometry());
 }
 

@@ -296,6 +296,9 @@ public:
 
 private:
     void ApplyLimits();
+    // The widget's window flags (Qt's, as an int: the header names no Qt
+    // type), its place kept.
+    void SetWindowFlags(int flags);
     // The content is now this size (from either side): the image follows
     // and the resized hook hears it.
     void ApplySize(SInt16 width, SInt16 height);

@@ -26,6 +26,16 @@ bool Inside(const Rect& r, SInt16 h, SInt16 v) { return h >= r.left && h < r.rig
 
 }  // namespace
 
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+std::string RectText(const Rect& r) {
+    char text[64];
+    snprintf(text, sizeof text, "%d,%d,%d,%d", r.top, r.left, r.bottom, r.right);
+    return text;
+}
+
 bool Make127Silent() {
     // Once a process: the steps cannot run twice.
     static const bool done = [] {

@@ -246,6 +246,19 @@ Boolean XvfbServer::WindowSize(const std::string& windowId, SInt16 width, SInt16
     return status == 0;
 }
 
+Rect XvfbServer::WindowRect(const std::string& windowId) const {
+    const std::string info = Run({"xwininfo", "-id", windowId});
+    auto field = [&](const std::string& label) {
+        const size_t at = info.find(label);
+        return at == std::string::npos ? -1L : atol(info.c_str() + at + label.size());
+    };
+    if (info.find("Absolute upper-left X:") == std::string::npos) return Rect{0, 0, 0, 0};
+    const long left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
+    const long width = field("Width:"), height = field("Height:");
+    if (width <= 0 || height <= 0) return Rect{0, 0, 0, 0};
+    return Rect{SInt16(top), SInt16(left), SInt16(top + height), SInt16(left + width)};
+}
+
 Boolean XvfbServer::Photograph(const std::string& windowId, const std::string& path) const {
     int status = 0;
     Run({"import", "-window", windowId, path}, &status);
