@@ -471,13 +471,23 @@ void CVertexPane::InformLabelFormatChange(Boolean notify) {
 }
 
 void CVertexPane::InformDeviceUpdate() {
-    CRouter* device = GetRouter();
-    if (!device) return;
     // Sent with every reply, where the label seldom changes: filling it
     // costs far more than comparing what it reads.
+    if (LabelInputsChanged()) InformLabelFormatChange(TRUE);
+}
+
+void CVertexPane::SynchronizeLabel() {
+    // A device's label filled as its vertex loaded reads the same again
+    // unless what it reads changed since.
+    if (!GetRouter() || LabelInputsChanged()) InformLabelFormatChange(FALSE);
+}
+
+Boolean CVertexPane::LabelInputsChanged() {
+    CRouter* device = GetRouter();
+    if (!device) return FALSE;
     UInt8 inputs[sizeof itsLabelInputs];
     DigestDeviceLabelInputs(device, inputs);
-    if (!itsLabelFilled || memcmp(inputs, itsLabelInputs, sizeof inputs) != 0) InformLabelFormatChange(TRUE);
+    return !itsLabelFilled || memcmp(inputs, itsLabelInputs, sizeof inputs) != 0;
 }
 
 void CVertexPane::GetNameFromLabel(unsigned char* name) const {

@@ -238,6 +238,9 @@ public:
     // the format or one of the texts the device variables read changed
     // since the label was last filled.
     void InformDeviceUpdate();
+    // After its map loaded: filled again, announcing nothing, unless it is
+    // a device's whose format and texts are those it was last filled from.
+    void SynchronizeLabel();
     // The label's first line holding more than white space (none: the
     // last line), at most 255 bytes; empty without label text.
     void GetNameFromLabel(unsigned char* name) const;
@@ -370,6 +373,10 @@ protected:
     std::vector<CEdge*>& EdgeList() { return itsEdges; }
 
 private:
+    // A device's label format or one of the texts its variables read
+    // differs from what the label was last filled from (FALSE for a
+    // vertex of no device).
+    Boolean LabelInputsChanged();
     void ApplyGeometry(const VertexInfo& info);
     void ApplyLabelInfo(const VertexInfo& info);
     void ApplyLabelFormat();
