@@ -136,12 +136,14 @@ public:
     }
     // The content's region shown: presented at once, else repainted by Qt
     // now, or with its next paint when `later`.
-    void Show(const QRegion& content, bool later = false) {
-        if (isVisible() && Present(content)) return;
+    // TRUE when presented.
+    bool Show(const QRegion& content, bool later = false) {
+        if (isVisible() && Present(content)) return true;
         if (later)
             update(content.translated(0, Bar()));
         else if (isVisible())
             repaint(content.translated(0, Bar()));
+        return false;
     }
     void SetBar(QMenuBar* bar) {
         itsBar = bar;
@@ -851,7 +853,10 @@ void XCanvasWindow::EndUpdate() {
     Point o = port->GetOrigin();
     SetVisible(port, itsImpl->savedVisible.translated(o.h - itsImpl->savedOrigin.h, o.v - itsImpl->savedOrigin.v));
     itsImpl->updating = false;
-    itsImpl->widget->Show(itsImpl->drawn, true);
+    // Presented, it is shown once: a flush after the bracket shows only
+    // what is drawn outside it. (Left to Qt's next paint, the flush paints
+    // it at once.)
+    if (itsImpl->widget->Show(itsImpl->drawn, true)) itsImpl->drawn = QRegion();
 }
 
 void XCanvasWindow::ClipUpdateTo(const Rect* r) {

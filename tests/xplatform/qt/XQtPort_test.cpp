@@ -485,7 +485,10 @@ TEST(QtPort, TextLandsWhereAndAsAPainterDrawsItInEachFontFaceAndMode) {
                     different += drawn.pixel(x, y) != expected.pixel(x, y);
                     inked += expected.pixel(x, y) != qRgb(0, 255, 0);
                 }
-            if (c.mode != srcXor || times == 1) EXPECT_GT(inked, 20) << c.text;
+            // XOR twice leaves nothing.
+            if (c.mode != srcXor || times == 1) {
+                EXPECT_GT(inked, 20) << c.text;
+            }
             EXPECT_EQ(different, 0) << c.text << ", drawn " << times << " time(s)";
         }
     }
