@@ -72,8 +72,9 @@ void CNetProblemList::AddDevices(CInternet* map, Boolean onlyNew) {
             const Boolean listed = w->listed.count(device) != 0;
             if (w->onlyNew && listed) return;
             XAssertText(!listed, "!FindProblem(router)");
+            // The walk meets each of the map's devices once: only the
+            // entries made before it are looked up.
             w->list->AppendProblem(w->map, device);
-            w->listed.insert(device);
         },
         &walk);
     if (itsSortFunc) Sort(itsSortFunc);
