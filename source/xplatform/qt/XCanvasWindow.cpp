@@ -136,12 +136,14 @@ public:
     }
     // The content's region shown: presented at once, else repainted by Qt
     // now, or with its next paint when `later`.
-    void Show(const QRegion& content, bool later = false) {
-        if (isVisible() && Present(content)) return;
+    // TRUE when presented.
+    bool Show(const QRegion& content, bool later = false) {
+        if (isVisible() && Present(content)) return true;
         if (later)
             update(content.translated(0, Bar()));
         else if (isVisible())
             repaint(content.translated(0, Bar()));
+        return false;
     }
     void SetBar(QMenuBar* bar) {
         itsBar = bar;
@@ -326,8 +328,12 @@ struct XCanvasWindow::Impl {
     QRegion savedVisible;
     Point savedOrigin = {0, 0};
     // Drawn outside the update bracket and not yet shown: the parts
-    // noted, or their bounds once they are many.
-    QRegion drawnOutside;
+    // noted (none inside one noted just before it), or only their bounds
+    // once they are many. They are joined into a region when shown:
+    // joined as each was noted, every band of every line drawn cost a
+    // region's worth of work.
+    std::vector<QRect> drawnOutside;
+    QRect drawnOutsideBounds;
     // The drag over the window, between its enter and its leave or drop.
     DragReference drag = nullptr;
 };
@@ -847,7 +853,10 @@ void XCanvasWindow::EndUpdate() {
     Point o = port->GetOrigin();
     SetVisible(port, itsImpl->savedVisible.translated(o.h - itsImpl->savedOrigin.h, o.v - itsImpl->savedOrigin.v));
     itsImpl->updating = false;
-    itsImpl->widget->Show(itsImpl->drawn, true);
+    // Presented, it is shown once: a flush after the bracket shows only
+    // what is drawn outside it. (Left to Qt's next paint, the flush paints
+    // it at once.)
+    if (itsImpl->widget->Show(itsImpl->drawn, true)) itsImpl->drawn = QRegion();
 }
 
 void XCanvasWindow::ClipUpdateTo(const Rect* r) {
@@ -865,24 +874,36 @@ Boolean XCanvasWindow::IsUpdating() const { return itsImpl->updating; }
 namespace {
 
 // Past this many rectangles what was drawn outside an update is kept as
-// its bounds: each note joins the region, and a whole map drawn outside
-// one would make that quadratic.
-constexpr int kDrawnOutsideRects = 64;
+// its bounds: joining them is quadratic, and a whole map drawn outside an
+// update notes thousands.
+constexpr size_t kDrawnOutsideRects = 64;
 
 }  // namespace
 
 void XCanvasWindow::NoteDrawnOutsideUpdate(const Rect& r) {
-    QRegion& drawn = itsImpl->drawnOutside;
-    drawn |= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (drawn.rectCount() > kDrawnOutsideRects) drawn = drawn.boundingRect();
+    const QRect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (part.isEmpty()) return;
+    std::vector<QRect>& drawn = itsImpl->drawnOutside;
+    itsImpl->drawnOutsideBounds |= part;
+    if (drawn.size() > kDrawnOutsideRects) return;
+    // A part drawn again, or inside one just drawn, adds nothing.
+    for (size_t back = 0; back < std::min<size_t>(drawn.size(), 4); ++back)
+        if (drawn[drawn.size() - 1 - back].contains(part)) return;
+    drawn.push_back(part);
 }
 
 void XCanvasWindow::FlushUpdated() {
-    QRegion shown = itsImpl->drawn + itsImpl->drawnOutside;
+    std::vector<QRect>& outside = itsImpl->drawnOutside;
+    QRegion shown = itsImpl->drawn;
+    if (outside.size() > kDrawnOutsideRects)
+        shown += itsImpl->drawnOutsideBounds;
+    else
+        for (const QRect& part : outside) shown += part;
     // The bracket's region is shown once: the next flush shows only what
     // is drawn after it.
     if (!itsImpl->updating) itsImpl->drawn = QRegion();
-    itsImpl->drawnOutside = QRegion();
+    outside.clear();
+    itsImpl->drawnOutsideBounds = QRect();
     if (!shown.isEmpty()) itsImpl->widget->Show(shown);
 }
 
@@ -908,7 +929,9 @@ void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle ex
         // A part that was still to be drawn has moved with the pixels.
         QRegion pending = widget->itsUpdate & area;
         widget->itsUpdate = (widget->itsUpdate - area) + (pending.translated(dh, dv) & area) + uncovered;
-        widget->update(area);
+        // The moved pixels show now, below the menu bar as everything the
+        // image holds; the uncovered strip shows once its update draws it.
+        widget->Show(QRegion(area) - uncovered, true);
         if (!uncovered.isEmpty()) widget->PostUpdate();
     }
     if (exposed) QRegionOf(exposed) = uncovered;

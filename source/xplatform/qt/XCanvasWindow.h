@@ -271,8 +271,9 @@ public:
     // Moves the pixels inside r by (dh, dv), cut to r; the part of r they
     // left is added to the update region (and to exposed, when given,
     // which is set to it), and what was waiting for an update inside r
-    // moves with the pixels. The screen shows the result at its next
-    // paint.
+    // moves with the pixels. The moved pixels show on the screen at once,
+    // below the menu bar as a flush shows them; the part they left shows
+    // once its update has drawn it.
     void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle exposed);
     // Shows what was drawn into the backing image now, within r or the
     // region (NULL: all of it).
