@@ -350,12 +350,17 @@ Boolean CNodeList::HasDeviceAt(CNodeAddr* addr) {
 
 UInt32 CNodeList::FindTrapTakers(UInt32 agent, UInt32 source) {
     itsTrapTakers.clear();
+    itsTrapAgent = agent;
     itsDevicesByAddress.ForEach(agent, [this](const RDeviceAddressIndex::Holder& h) {
-        itsTrapTakers.push_back({h.device->itsListOrder, h.device->itsSlot, h.own});
+        itsTrapTakers.push_back({h.device, h.own});
+        // What the offer reads of the device, on its way while the budget
+        // is looked at.
+        __builtin_prefetch(&h.device->itsHoldOffTime);
     });
     if (itsTrapTakers.size() > 1)
-        std::sort(itsTrapTakers.begin(), itsTrapTakers.end(),
-                  [](const TrapTaker& a, const TrapTaker& b) { return a.order < b.order; });
+        std::sort(itsTrapTakers.begin(), itsTrapTakers.end(), [](const TrapTaker& a, const TrapTaker& b) {
+            return a.device->itsListOrder < b.device->itsListOrder;
+        });
     UInt32 found = itsTrapTakers.empty() ? 0 : UInt32(kTrapAgentIsDevice);
     if (source == agent ? found != 0 : itsDevicesByAddress.Has(source)) found |= kTrapSourceIsDevice;
     return found;
@@ -367,19 +372,23 @@ SInt32 CNodeList::OfferTrap(CSocket* sock, Boolean ownOnly, Boolean muted) {
     // (nothing does today), which would fill the list anew.
     std::vector<TrapTaker> takers;
     takers.swap(itsTrapTakers);
+    const UInt32 agent = itsTrapAgent;
     for (const TrapTaker& t : takers) {
         if (ownOnly && !t.own) continue;
-        // A device that an earlier one's trap ended is passed over.
-        CRouter* router = AsRouter(LiveSlot({t.order, t.slot}));
-        if (!router) continue;
+        // A device that an earlier one's trap ended, or readdressed, is
+        // passed over: the index holds only listed devices.
+        if (!itsDevicesByAddress.Holds(agent, t.device)) continue;
         if (muted) {
-            router->ReceiveMutedTrap();
+            t.device->ReceiveMutedTrap();
             accepted += 1;
-        } else if (router->ReceiveTrap(sock)) {
+        } else if (t.device->ReceiveTrap(sock)) {
             accepted += 1;
         }
     }
-    if (itsTrapTakers.empty()) itsTrapTakers.swap(takers);
+    if (itsTrapTakers.empty()) {
+        itsTrapTakers.swap(takers);
+        itsTrapAgent = agent;
+    }
     return accepted;
 }
 

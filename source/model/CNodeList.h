@@ -183,8 +183,7 @@ private:
         UInt32 slot;
     };
     struct TrapTaker {
-        UInt64 order;
-        UInt32 slot;
+        CRouter* device;
         Boolean own;
     };
     struct MaskUse {
@@ -203,6 +202,7 @@ private:
     CNodeAddrMultiMap* itsAddrIndex = nullptr;
     RDeviceAddressIndex itsDevicesByAddress;
     std::vector<TrapTaker> itsTrapTakers;  // FindTrapTakers' last answer
+    UInt32 itsTrapAgent = 0;
     std::vector<UInt32> itsAddressScratch;
     UInt32 itsNextNotifyTime = 0;
     SInt32 itsNumDown = 0;

@@ -48,7 +48,9 @@ void RDeviceAddressIndex::Remove(CRouter* device) {
 }
 
 void RDeviceAddressIndex::Clear() {
-    itsByAddress.clear();
+    std::vector<Slot>().swap(itsSlots);
+    itsShift = 32;
+    itsCount = 0;
     itsHeld.clear();
 }
 
@@ -58,14 +60,45 @@ std::vector<UInt32> RDeviceAddressIndex::HeldBy(CRouter* device) const {
 }
 
 void RDeviceAddressIndex::Insert(UInt32 address, CRouter* device, Boolean own) {
-    itsByAddress.emplace(address, Holder{device, own});
+    if (2 * (itsCount + 1) > itsSlots.size()) Grow();
+    size_t i = Home(address);
+    while (itsSlots[i].address != 0) i = Next(i);
+    itsSlots[i] = Slot{address, own, device};
+    ++itsCount;
 }
 
 void RDeviceAddressIndex::Erase(UInt32 address, CRouter* device) {
-    auto range = itsByAddress.equal_range(address);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second.device != device) continue;
-        itsByAddress.erase(it);
-        return;
+    if (itsSlots.empty()) return;
+    size_t hole = Home(address);
+    for (;; hole = Next(hole)) {
+        const Slot& s = itsSlots[hole];
+        if (s.address == 0) return;
+        if (s.address == address && s.device == device) break;
     }
+    --itsCount;
+    // The pairs after the hole that could not sit at their home (or
+    // nearer to it) move back into it, so that no look-up stops short.
+    for (size_t i = Next(hole);; i = Next(i)) {
+        const Slot& s = itsSlots[i];
+        if (s.address == 0) break;
+        const size_t home = Home(s.address);
+        // Whether home lies cyclically in (hole, i]: then it stays.
+        const Boolean stays = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (stays) continue;
+        itsSlots[hole] = s;
+        hole = i;
+    }
+    itsSlots[hole] = Slot();
+}
+
+void RDeviceAddressIndex::Grow() {
+    std::vector<Slot> old;
+    old.swap(itsSlots);
+    const size_t size = old.empty() ? 16 : 2 * old.size();
+    itsSlots.assign(size, Slot());
+    itsShift = 32;
+    for (size_t n = size; n > 1; n >>= 1) --itsShift;
+    itsCount = 0;
+    for (const Slot& s : old)
+        if (s.address != 0) Insert(s.address, s.device, s.own);
 }
