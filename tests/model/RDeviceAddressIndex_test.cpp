@@ -5,11 +5,13 @@
 // devices or equal to another device's own address. After each step the
 // index must answer, for every address the steps use, exactly the devices
 // for which HasAddress holds (own address or an interface's), and hold no
-// entry beyond them.
+// entry beyond them. The table itself, against a plain model, through
+// many colliding additions and removals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "CNodeList.h"
 #include "RDeviceAddressIndex.h"
 #include "SKNodeAddr.h"
+#include "DeviceAddressIndexModel.h"
 #include "XMemory.h"
 #include "support/MapFixture.h"
 
@@ -175,4 +178,35 @@ TEST_F(DeviceAddressIndex, StaysTrueThroughEveryChangeOfADevicesAddresses) {
         ExpectTrue(name);
     }
     EXPECT_EQ(itsMap->GetNodeList()->GetAddressIndex().GetEntryCount(), 0u);
+}
+
+// Thousands of addresses in a table grown step by step, most removed again
+// in any order: every removal shifts the pairs after it back, and each
+// address stays found (or not) exactly as the model says.
+TEST(RDeviceAddressIndexTable, EveryAddressStaysFoundThroughCollidingAdditionsAndRemovals) {
+    std::mt19937 random(20260101);
+    std::vector<UInt32> candidates;
+    for (UInt32 i = 0; i < 3000; ++i) candidates.push_back(i % 7 == 0 ? 0x0A000000u + i : random());
+    RDeviceAddressIndex index;
+    tqtest::DeviceAddressIndexModel model;
+    for (int step = 1; step <= 6000; ++step) {
+        CRouter* device = tqtest::ModelDevice(unsigned(random() % 400));
+        if (random() % 10 < 6) {
+            std::vector<UInt32> addresses;
+            for (UInt32 n = random() % 9; n > 0; --n)
+                addresses.push_back(random() % 20 == 0 ? 0 : candidates[random() % candidates.size()]);
+            const UInt32 own = addresses.empty() ? 0 : addresses[random() % addresses.size()];
+            model.Set(device, own, addresses);
+            index.Set(device, own, addresses);
+        } else {
+            model.Remove(device);
+            index.Remove(device);
+        }
+        if (step % 500 == 0) {
+            ASSERT_EQ(model.Differs(index, candidates), "") << "step " << step;
+        }
+    }
+    index.Clear();
+    model.Clear();
+    EXPECT_EQ(model.Differs(index, candidates), "");
 }
