@@ -48,38 +48,22 @@
 #include <thread>
 #include <vector>
 
-#include "BenchMap.h"
-#include "CEventLogFile.h"
-#include "CEventLogFileList.h"
+#include "BenchTrapCore.h"
 #include "CHandleStream.h"
 #include "CInternet.h"
-#include "CInternetDispatcher.h"
 #include "CLink.h"
 #include "CNetwork.h"
 #include "CNetworkID.h"
-#include "CResFile.h"
 #include "CRouter.h"
-#include "CSocketEnvelope.h"
 #include "CTQFileLoader.h"
-#include "CTQPrefs.h"
 #include "CTrapDispatcher.h"
-#include "CUDPSocket.h"
 #include "RSNMPPkt.h"
-#include "RTQDaemonConfig.h"
 #include "SKNodeAddr.h"
-#include "UMIB.h"
 #include "UString.h"
-#include "XFile.h"
 #include "XMemory.h"
-#include "XPrefsReader.h"
-#include "XSocketUDP.h"
 #include "support/TestMapDoc.h"
 
 namespace {
-
-using tqbench::BenchProbes;
-using tqbench::BenchUsers;
-using tqbench::QuietDebug;
 
 constexpr int kBatch = 64;
 constexpr UInt32 kSources = 1024;
@@ -152,32 +136,11 @@ void SendBatch(int fd, UInt16 port, const std::vector<Datagram>& stream, size_t 
     }
 }
 
-double ThreadCPUSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Every event line the dispatcher writes, counted as the logs get them.
-class LineCounter : public CCollaborator {
-public:
-    void ProviderChanged(CCollaborator*, SInt32 code, void*) override {
-        if (code == CInternetDispatcher::kLogMessage) ++itsLines;
-    }
-    long itsLines = 0;
-
-protected:
-    ~LineCounter() override = default;
-};
-
-// The settings folder, the event logs, the preferences as shipped, the
-// dispatcher's socket; one map at a time.
+// The trap core with the shipped budgets, a sender thread, and one map
+// at a time.
 struct Intake {
-    std::string folder;
-    RTQDaemonConfig config;
-    CTQPrefs* prefs = nullptr;
-    CSocketEnvelope* envelope = nullptr;
-    LineCounter* lines = nullptr;
+    std::unique_ptr<tqbench::TrapCore> held = std::make_unique<tqbench::TrapCore>(false);
+    tqbench::TrapCore& core = *held;
     tqtest::MapDoc* doc = nullptr;
     CInternet* bare = nullptr;
     int sender = -1;
@@ -190,37 +153,8 @@ struct Intake {
     size_t first = 0;
 
     Intake() {
-        static QuietDebug quiet;
-        gDebug = &quiet;
-        char dir[] = "/tmp/tq-trapmapbench-XXXXXX";
-        folder = mkdtemp(dir);
-        config.SetSettingsFolder((folder + "/settings").c_str());
-        config.SetGroup("");
-        RTQDaemonConfig::Install(&config);
-        XFile defaults((folder + "/defaults").c_str());
-        CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
-        res->Update();
-        res->Dispose();
-        prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
-        gPrefs = prefs;
-        // No shared port 162: the dispatcher listens on the socket below.
-        // The budgets of trap lines stay as shipped.
-        gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
-        gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefOtherTrapListen, FALSE);
-        gUserList = New<BenchUsers>(&BenchUsers::IUserList);
-        gProbeTypeDatabase = New<BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
-        CEventLogFile::CheckLogFolder();
-        gInternetDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
-        CEventLogFileList::InitEventLogList();
-        lines = New<LineCounter>(&LineCounter::ICollaborator);
-        lines->DependUpon(gInternetDispatcher);
-        UMIB::Initialize();
-        CTrapDispatcher::Initialize();
-        envelope = New<CSocketEnvelope>(&CSocketEnvelope::ISocketEnvelope, CSocketEnvelope::kSocketProtoUDP, UInt16(0));
-        envelope->CreateRealSocket();
-        CTrapDispatcher::GetDispatcher()->DependUpon(envelope);
         sender = socket(AF_INET, SOCK_DGRAM, 0);
-        const UInt16 port = envelope->GetSocketPortNum();
+        const UInt16 port = core.Port();
         senderThread = std::thread([this, port] {
             long served = 0;
             while (!stopping) {
@@ -239,23 +173,11 @@ struct Intake {
         senderThread.join();
         DropMap();
         close(sender);
-        CObject::ForgetCObject(&envelope);
-        CTrapDispatcher::Destroy();
-        UMIB::Destroy();
-        CObject::ForgetCObject(&lines);
-        CEventLogFileList::DisposeEventLogList();
-        CObject::ForgetCObject(&gInternetDispatcher);
-        gPrefs = nullptr;
-        CObject::ForgetCObject(&prefs);
-        RTQDaemonConfig::Install(nullptr);
-        std::string rm = "rm -rf '" + folder + "'";
-        if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
+        const std::string folder = core.folder;
+        held.reset();
+        tqbench::RemoveFolder(folder);
     }
     CInternet* Map() const { return doc ? doc->itsInternet : bare; }
-    void Attach() {
-        gInternetDispatcher->DependUponInternet(Map());
-        CTrapDispatcher::DependsOnTrapInfo(Map());
-    }
     void DropMap() {
         if (doc) {
             doc->Dispose();
@@ -263,26 +185,22 @@ struct Intake {
         }
         CObject::ForgetCObject(&bare);
     }
-    long Handled() const {
-        auto t = CTrapDispatcher::GetIntakeTotals();
-        return long(t.traps + t.notV1 + t.undecodable + t.kernelDrops);
-    }
     // One batch from the stream, drained as the server core's turns do:
     // the thread's CPU seconds.
     double Batch(const std::vector<Datagram>& from, size_t at) {
-        const long target = Handled() + kBatch;
+        const long target = tqbench::TrapCore::Handled() + kBatch;
         stream = &from;
         first = at;
         const long ask = asked + 1;
         asked = ask;
         while (done != ask) std::this_thread::yield();
-        const double cpu0 = ThreadCPUSeconds();
-        while (Handled() < target) {
-            envelope->Poll();
+        const double cpu0 = tqbench::ThreadCPUSeconds();
+        while (tqbench::TrapCore::Handled() < target) {
+            core.envelope->Poll();
             CTrapDispatcher::Poll();
             gEventLogList->Poll();
         }
-        return ThreadCPUSeconds() - cpu0;
+        return tqbench::ThreadCPUSeconds() - cpu0;
     }
 };
 
@@ -331,7 +249,7 @@ void UseSampleMap(Intake& in) {
             }
         },
         &demo);
-    in.Attach();
+    tqbench::TrapCore::Attach(in.Map());
 }
 
 // N devices, each with an interface address on a link of its own.
@@ -351,14 +269,14 @@ void UseLargeMap(Intake& in, int devices) {
         addr->SetNodeAddr(kIPTransport, kFirstInterface + UInt32(d));
         link->AddLinkAddress(addr, 0xFF800000u);
     }
-    in.Attach();
+    tqbench::TrapCore::Attach(in.Map());
 }
 
 // Times batches until the benchmark has its time; the counters.
 void Run(benchmark::State& state, Intake& in, const std::vector<Datagram>& stream, double* figure) {
     size_t first = 0;
     double cpu = 0;
-    const long lines0 = in.lines->itsLines;
+    const long lines0 = in.core.lines->itsLines;
     long traps = 0;
     for (auto _ : state) {
         const double seconds = in.Batch(stream, first);
@@ -369,7 +287,7 @@ void Run(benchmark::State& state, Intake& in, const std::vector<Datagram>& strea
     }
     const double perTrap = cpu * 1e6 / double(traps);
     state.counters["cpu_us_per_trap"] = perTrap;
-    state.counters["lines_per_trap"] = double(in.lines->itsLines - lines0) / double(traps);
+    state.counters["lines_per_trap"] = double(in.core.lines->itsLines - lines0) / double(traps);
     if (figure) *figure = perTrap;
 }
 

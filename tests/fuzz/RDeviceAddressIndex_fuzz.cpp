@@ -4,9 +4,11 @@
 // The input is a program: each operation gives one of 32 devices a new set
 // of addresses (up to 24, from a pool of 256 that the first bytes choose,
 // 0.0.0.0 among them, with repeats), with one of them as its own or none,
-// removes a device, or empties the index. After each operation every
-// address of the pool must have exactly the model's holders, own flags,
-// counts and devices' sets (DeviceAddressIndexModel). A finding is any
+// removes a device, or empties the index. After every eighth operation
+// and at the end every address of the pool must have exactly the model's
+// holders, own flags, counts and devices' sets (DeviceAddressIndexModel;
+// a fault of the table stays until it is looked at, and a look after each
+// operation would make each input many times slower). A finding is any
 // difference or a sanitizer report.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < 256; ++i) pool.push_back(i == 0 ? 0 : base + i * stride);
     RDeviceAddressIndex index;
     tqtest::DeviceAddressIndexModel model;
+    long ops = 0;
     while (at < size) {
         const uint32_t op = byte();
         CRouter* device = tqtest::ModelDevice(op % 32);
@@ -55,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
         }
-        if (!model.Differs(index, pool).empty()) tqfuzz::Finding("the index differs from the model");
+        if (++ops % 8 == 0 && !model.Differs(index, pool).empty()) tqfuzz::Finding("the index differs from the model");
     }
+    if (!model.Differs(index, pool).empty()) tqfuzz::Finding("the index differs from the model");
     return 0;
 }

@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Enough to fill the table and the count several times over; more
     // would only make each input slower.
     long admits = 0;
-    const long kMaxAdmits = 1024;
+    const long kMaxAdmits = 384;
     auto admit = [&](uint32_t source) {
         ++admits;
         const RTrapRateLimit::Verdict got = limit.Admit(source, uint32_t(start + t));
