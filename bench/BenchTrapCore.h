@@ -2,7 +2,8 @@
 // preferences and event logs (the Event Log a real file), the event-line
 // dispatcher with a counter of the lines it writes, the trap dispatcher
 // listening on a UDP socket of its own on a free port (not port 162), the
-// plain devices' probe type and recipient list, and the thread's CPU clock.
+// plain devices' probe type and recipient list, the server core's turn as
+// far as traps go, and the thread's CPU clock.
 // The trap budgets stay as shipped unless raised. Maps are the benchmark's:
 // it makes them a dependent of both dispatchers (Attach). The folder is
 // left for the benchmark to read once the logs are closed (RemoveFolder).
@@ -25,6 +26,7 @@
 #include "UMIB.h"
 #include "XFile.h"
 #include "XPrefsReader.h"
+#include "XWaitSet.h"
 
 namespace tqbench {
 
@@ -109,6 +111,17 @@ public:
         CTrapDispatcher::DependsOnTrapInfo(map);
     }
     UInt16 Port() const { return envelope->GetSocketPortNum(); }
+    // One turn of the server core, as far as traps go: the daemon's wait
+    // (at most a tick when nothing is ready), then the socket and the logs.
+    void Turn() {
+        XWaitSet wait(XTickCount(), 1);
+        envelope->AddWaits(wait);
+        CTrapDispatcher::AddWaits(wait);
+        wait.Wait();
+        envelope->Poll();
+        CTrapDispatcher::Poll();
+        gEventLogList->Poll();
+    }
     // Datagrams of the trap socket handled, whatever became of them.
     static long Handled() {
         auto t = CTrapDispatcher::GetIntakeTotals();

@@ -174,17 +174,7 @@ struct Ours {
     }
     ~Ours() { CObject::ForgetCObject(&map); }
     UInt16 Port() { return envelope->GetSocketPortNum(); }
-    // One turn of the server core, as far as traps go: the daemon's wait
-    // (at most a tick when nothing is ready), then the socket and the logs.
-    void Turn() {
-        XWaitSet wait(XTickCount(), 1);
-        envelope->AddWaits(wait);
-        CTrapDispatcher::AddWaits(wait);
-        wait.Wait();
-        envelope->Poll();
-        CTrapDispatcher::Poll();
-        gEventLogList->Poll();
-    }
+    void Turn() { core.Turn(); }
     long Handled() { return tqbench::TrapCore::Handled(); }
 };
 

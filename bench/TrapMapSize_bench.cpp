@@ -195,11 +195,7 @@ struct Intake {
         asked = ask;
         while (done != ask) std::this_thread::yield();
         const double cpu0 = tqbench::ThreadCPUSeconds();
-        while (tqbench::TrapCore::Handled() < target) {
-            core.envelope->Poll();
-            CTrapDispatcher::Poll();
-            gEventLogList->Poll();
-        }
+        while (tqbench::TrapCore::Handled() < target) core.Turn();
         return tqbench::ThreadCPUSeconds() - cpu0;
     }
 };
