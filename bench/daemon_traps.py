@@ -190,7 +190,7 @@ def report(who, what, r):
     print("%-12s %-14s sent=%d lines=%d seconds=%.2f logged/s=%.0f cpu=%.2fs logged/cpu-s=%.0f "
           "cpu-per-trap=%.2fus%s kernel-drops=%d%s %s" %
           (who, what, r["sent"], logged, r["seconds"], logged / r["seconds"], r["cpu"],
-           logged / r["cpu"] if r["cpu"] else 0, 1e6 * r["cpu"] / max(logged, 1),
+           logged / r["cpu"] if r["cpu"] else 0, 1e6 * r["cpu"] / max(r["sent"] - r["drops"], 1),
            " sender/s=%.0f" % (r["sent"] / r["send_s"]) if r.get("send_s") else "", r["drops"],
            " rcvbuf-errors=%d" % r["rcvbuf_errors"] if "rcvbuf_errors" in r else "", load()), flush=True)
     if "peak" in r:
