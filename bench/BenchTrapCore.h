@@ -22,6 +22,7 @@
 #include "CSocketEnvelope.h"
 #include "CTQPrefs.h"
 #include "CTrapDispatcher.h"
+#include "RSNMPPkt.h"
 #include "RTQDaemonConfig.h"
 #include "UMIB.h"
 #include "XFile.h"
@@ -46,6 +47,20 @@ inline double ThreadCPUSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The trap's two variables (ifIndex 3 and its ifDescr, as a linkDown or
+// linkUp carries them), then its bytes.
+inline std::string EncodeWithInterface(RSNMPPkt& pkt) {
+    static const unsigned char kName[] = "gigabit ethernet 0/1";
+    pkt.AddVariable("1.3.6.1.2.1.2.2.1.1.3");
+    pkt.NthVar(pkt.GetVarCount())->SetIntegerVal(3);
+    pkt.AddVariable("1.3.6.1.2.1.2.2.1.2.3");
+    pkt.NthVar(pkt.GetVarCount())->SetBytesVal(kName, sizeof kName - 1);
+    unsigned char buffer[1500];
+    SInt32 length = sizeof buffer;
+    if (pkt.Encode(buffer, length) != 0) abort();
+    return std::string(reinterpret_cast<char*>(buffer), size_t(length));
 }
 
 inline void RemoveFolder(const std::string& folder) {

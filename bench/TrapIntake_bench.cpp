@@ -79,7 +79,6 @@ typedef std::chrono::steady_clock Clock;
 std::vector<std::vector<unsigned char>> BuildTraps() {
     std::vector<std::vector<unsigned char>> traps;
     static const unsigned char kCommunity[] = "public";
-    static const unsigned char kName[] = "gigabit ethernet 0/1";
     for (int i = 0; i < kAgents * 10; ++i) {
         const bool v2 = i % 10 == 9;
         RSNMPPkt pkt(v2 ? RSNMPPkt::kTrapV2 : RSNMPPkt::kTrapV1);
@@ -99,14 +98,8 @@ std::vector<std::vector<unsigned char>> BuildTraps() {
             pkt.SetGenericTrap(2 + i % 2);
             pkt.SetTimeStamp(UInt32(i));
         }
-        pkt.AddVariable("1.3.6.1.2.1.2.2.1.1.3");
-        pkt.NthVar(pkt.GetVarCount())->SetIntegerVal(3);
-        pkt.AddVariable("1.3.6.1.2.1.2.2.1.2.3");
-        pkt.NthVar(pkt.GetVarCount())->SetBytesVal(kName, sizeof kName - 1);
-        unsigned char buffer[1500];
-        SInt32 length = sizeof buffer;
-        if (pkt.Encode(buffer, length) != 0) abort();
-        traps.emplace_back(buffer, buffer + length);
+        const std::string bytes = tqbench::EncodeWithInterface(pkt);
+        traps.emplace_back(bytes.begin(), bytes.end());
     }
     return traps;
 }

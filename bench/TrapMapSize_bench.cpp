@@ -73,21 +73,13 @@ constexpr UInt32 kFirstInterface = 0x7F800001;  // 127.128.0.1
 // An SNMPv1 linkDown trap naming the agent.
 std::string LinkDown(UInt32 agent) {
     static const unsigned char kCommunity[] = "public";
-    static const unsigned char kName[] = "gigabit ethernet 0/1";
     RSNMPPkt pkt(RSNMPPkt::kTrapV1);
     pkt.SetVersion(0);
     pkt.SetCommunity(kCommunity, 6);
     pkt.SetEnterprise(RSNMPObjectID("1.3.6.1.4.1.9.1.516"));
     pkt.SetAgentIPAddress(agent);
     pkt.SetGenericTrap(2);
-    pkt.AddVariable("1.3.6.1.2.1.2.2.1.1.3");
-    pkt.NthVar(pkt.GetVarCount())->SetIntegerVal(3);
-    pkt.AddVariable("1.3.6.1.2.1.2.2.1.2.3");
-    pkt.NthVar(pkt.GetVarCount())->SetBytesVal(kName, sizeof kName - 1);
-    unsigned char buffer[1500];
-    SInt32 length = sizeof buffer;
-    if (pkt.Encode(buffer, length) != 0) abort();
-    return std::string(reinterpret_cast<char*>(buffer), size_t(length));
+    return tqbench::EncodeWithInterface(pkt);
 }
 
 struct Datagram {
