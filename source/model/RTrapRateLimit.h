@@ -31,7 +31,8 @@
 // in a row for all devices together. Traps from no device never spend
 // them, whatever agent they name: only a sender of datagrams with a
 // device's own source address spends that device's budget, and one who
-// forges ten or more devices' addresses the devices' total.
+// forges as many devices' addresses as the total holds per-source counts
+// (ten, as shipped) the devices' total.
 //
 // TakeSuppressedInAll hands over how many traps were answered
 // kOverTotalLimit, how many of them were from devices, and from how many
