@@ -399,7 +399,8 @@ TEST_F(TrapLines, AllSourcesTogetherWriteAtMostTheirLimitASecondAndOneSumAMinute
 // spends its own budget and that of no device, never the device's; a
 // trap from a device's address spends the devices' whatever it names; a
 // trap naming an interface's address goes to its device, never "(not on
-// map)"; a muted trap leaves the device's text as it was.
+// map)"; a muted trap leaves the device's text as it was and only hurries
+// its poll.
 TEST_F(TrapLines, TheBudgetFollowsTheDatagramsSourceAndTheDeviceTakesTrapsForAnyOfItsAddresses) {
     Start(3, 5);
     CNetwork* net = itsMap->AddNetwork(ID("10.1.7.0/24"));
@@ -408,7 +409,9 @@ TEST_F(TrapLines, TheBudgetFollowsTheDatagramsSourceAndTheDeviceTakesTrapsForAny
     interfaceAddress->SetNodeAddr(kIPTransport, 0x0A010707);
     link->AddLinkAddress(interfaceAddress, 0xFFFFFF00);
 
-    const UInt32 D = 0x0A010203, I = 0x0A010707, X = 0x7F040009, N = 0x0A090909;
+    // A second device that only muted traps reach.
+    tqtest::MapDevice* other = Add("10.1.2.5");
+    const UInt32 D = 0x0A010203, I = 0x0A010707, X = 0x7F040009, N = 0x0A090909, E = 0x0A010205;
     const std::string own = "TRAP  10.1.2.3::  coldStart", nobodyLine = "trap  10.9.9.9 (not on map) :: coldStart";
     struct Row {
         UInt32 source, agent;
@@ -421,6 +424,7 @@ TEST_F(TrapLines, TheBudgetFollowsTheDatagramsSourceAndTheDeviceTakesTrapsForAny
         {X, D, 0, own + " (via 127.4.0.9)"},
         {X, D, 2, ""},
         {X, I, 0, ""},
+        {X, E, 0, ""},
         // The device's own traps, from its address and its interface's.
         {D, D, 0, own},
         {I, I, 0, own},
@@ -442,4 +446,7 @@ TEST_F(TrapLines, TheBudgetFollowsTheDatagramsSourceAndTheDeviceTakesTrapsForAny
     }
     EXPECT_EQ(TrapChanges(), told);
     EXPECT_EQ(LastTrapText(), "coldStart (via 127.0.0.2)") << "the muted linkDown formatted nothing";
+    Str255 text;
+    other->GetLastTrapMessage(text);
+    EXPECT_TRUE(other->IsHoldOffTimerSet() && text[0] == 0) << "a muted trap hurries the poll, and no more";
 }
