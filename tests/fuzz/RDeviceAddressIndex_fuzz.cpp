@@ -32,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < 256; ++i) pool.push_back(i == 0 ? 0 : base + i * stride);
     RDeviceAddressIndex index;
     tqtest::DeviceAddressIndexModel model;
+    // Enough to grow the table and empty it several times over; more would
+    // only make each input slower.
     long ops = 0;
-    while (at < size) {
+    const long kMaxOps = 512;
+    while (at < size && ops < kMaxOps) {
         const uint32_t op = byte();
         CRouter* device = tqtest::ModelDevice(op % 32);
         switch (op >> 5) {
