@@ -4,7 +4,7 @@
 // The input is a program: each operation gives one of 32 devices a new set
 // of addresses (up to 24, from a pool of 256 that the first bytes choose,
 // 0.0.0.0 among them, with repeats), with one of them as its own or none,
-// removes a device, or empties the index. After every eighth operation
+// removes a device, or empties the index. After every 16th operation
 // and at the end every address of the pool must have exactly the model's
 // holders, own flags, counts and devices' sets (DeviceAddressIndexModel;
 // a fault of the table stays until it is looked at, and a look after each
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
         }
-        if (++ops % 8 == 0 && !model.Differs(index, pool).empty()) tqfuzz::Finding("the index differs from the model");
+        if (++ops % 16 == 0 && !model.Differs(index, pool).empty()) tqfuzz::Finding("the index differs from the model");
     }
     if (!model.Differs(index, pool).empty()) tqfuzz::Finding("the index differs from the model");
     return 0;

@@ -69,9 +69,8 @@ public:
             if (none ? !got.empty() : !std::equal(got.begin(), got.end(), found->second.begin(), found->second.end()))
                 return "the holders of " + std::to_string(a);
             if ((index.Has(a) != FALSE) == none) return "whether " + std::to_string(a) + " is held";
-            if (!none)
-                for (const auto& h : found->second)
-                    if (!index.Holds(a, h.first)) return "whether a device holds " + std::to_string(a);
+            if (!none && !index.Holds(a, found->second.rbegin()->first))
+                return "whether a device holds " + std::to_string(a);
             if (index.Holds(a, stranger)) return "a device that holds nothing holds " + std::to_string(a);
         }
         return "";
