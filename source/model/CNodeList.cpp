@@ -356,6 +356,7 @@ UInt32 CNodeList::FindTrapTakers(UInt32 agent, UInt32 source) {
         // What the offer reads of the device, on its way while the budget
         // is looked at.
         __builtin_prefetch(&h.device->itsHoldOffTime);
+        h.device->PrefetchTrapState();
     });
     if (itsTrapTakers.size() > 1)
         std::sort(itsTrapTakers.begin(), itsTrapTakers.end(), [](const TrapTaker& a, const TrapTaker& b) {
