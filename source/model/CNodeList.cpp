@@ -353,10 +353,6 @@ UInt32 CNodeList::FindTrapTakers(UInt32 agent, UInt32 source) {
     itsTrapAgent = agent;
     itsDevicesByAddress.ForEach(agent, [this](const RDeviceAddressIndex::Holder& h) {
         itsTrapTakers.push_back({h.device, h.own});
-        // What the offer reads of the device, on its way while the budget
-        // is looked at.
-        __builtin_prefetch(&h.device->itsHoldOffTime);
-        h.device->PrefetchTrapState();
     });
     if (itsTrapTakers.size() > 1)
         std::sort(itsTrapTakers.begin(), itsTrapTakers.end(), [](const TrapTaker& a, const TrapTaker& b) {

@@ -334,10 +334,6 @@ public:
     // muted: the poll it asks for (as ReceiveTrap's), and nothing else: no
     // text formatted or kept, no change told, no notification.
     virtual void ReceiveMutedTrap();
-    // Starts the load of what a trap offered to the device reads of its
-    // own fields, for the node list's look-up to ask while the budget of
-    // lines is looked at (a map of many devices has them far apart).
-    void PrefetchTrapState() const { __builtin_prefetch(&itsAttributes); }
     void InformHoldOffTimerFired() override;
 
     // --- Link walks
