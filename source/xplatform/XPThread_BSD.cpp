@@ -82,18 +82,23 @@ void XPThread::Join() {
 
 Boolean XPThread::JoinWithin(UInt32 ticks) {
     if (itsThreadID == 0) return TRUE;
+    // Tries to join until the deadline rather than pthread_clockjoin_np,
+    // which the thread sanitizer does not see: it would take the thread for
+    // one still running and a new thread on its id for a duplicate.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const UInt64 start = UInt64(now.tv_sec) * 1000000000ull + UInt64(now.tv_nsec);
+    const UInt64 deadline = start + UInt64(ticks) * 1000000000ull / 60;
     int err;
-    if (ticks == 0) {
+    for (;;) {
         err = pthread_tryjoin_np(itsThreadID, nullptr);
-    } else {
-        timespec deadline;
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        const UInt64 ns = UInt64(deadline.tv_nsec) + UInt64(ticks % 60) * 1000000000ull / 60;
-        deadline.tv_sec += time_t(ticks / 60 + ns / 1000000000ull);
-        deadline.tv_nsec = long(ns % 1000000000ull);
-        err = pthread_clockjoin_np(itsThreadID, nullptr, CLOCK_MONOTONIC, &deadline);
+        if (err != EBUSY) break;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (UInt64(now.tv_sec) * 1000000000ull + UInt64(now.tv_nsec) >= deadline) break;
+        const timespec pause{0, 1000000};  // a millisecond
+        nanosleep(&pause, nullptr);
     }
-    if (err == EBUSY || err == ETIMEDOUT) return FALSE;
+    if (err == EBUSY) return FALSE;
     if (err != 0 && err != ESRCH && err != EINVAL) XThrow(err);
     itsThreadID = 0;
     return TRUE;
