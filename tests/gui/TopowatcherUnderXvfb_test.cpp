@@ -2,7 +2,8 @@
 // server in a network namespace of its own, on a settings folder it has
 // never seen: it fills the folder, opens the shipped map in its window,
 // shows the About box from its menu item and the chart of a machine
-// statistic clicked there, and Ctrl+Q ends it with status 0.
+// statistic clicked there, and Ctrl+Q ends it with status 0. Without a
+// display it says so and ends.
 // Its web server answers a map as the daemon's does.
 // A bar menu left open stops no polling, and an idle program tries no
 // socket that holds nothing.
@@ -126,6 +127,24 @@ TEST_P(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     EXPECT_TRUE(chart(state)) << InspectorText();
 
     EXPECT_EQ(program->Quit(), 0);
+}
+
+// Started with no display (DISPLAY unset, as from a text console, or
+// naming one no X server answers), the program says in one line that it
+// needs one and ends with status 1 (Qt alone aborted it: status 134).
+TEST(TopowatcherWithoutADisplay, SaysItNeedsOneAndEndsWithStatus1) {
+    int unused = 4000;
+    for (struct stat info; stat(("/tmp/.X11-unix/X" + std::to_string(unused)).c_str(), &info) == 0;) ++unused;
+    for (const std::string display : {std::string(), ":" + std::to_string(unused)}) {
+        SCOPED_TRACE(display.empty() ? "DISPLAY unset" : display);
+        std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+        if (!display.empty()) argv.push_back("DISPLAY=" + display);
+        argv.push_back(TQ_TOPOWATCHER_PROGRAM);
+        std::string output;
+        EXPECT_EQ(tqtest::RunProgram(argv, &output), 1) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_EQ(output.rfind("Topowatcher needs a display: ", 0), 0u) << output;
+    }
 }
 
 // The black box of the map window: a settings folder whose "Maps" holds one

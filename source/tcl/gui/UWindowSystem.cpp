@@ -16,6 +16,8 @@ void UWindowSystem::SetTakesFocus(CWindow* window, Boolean takes) {
 
 void UWindowSystem::Beep() { SysBeep(1); }
 
+std::string SKWindowSystem::MissingDisplay() { return XQtEventSource::MissingDisplay(); }
+
 SKWindowSystem::SKWindowSystem(int& argc, char** argv) : itsSource(std::make_unique<XQtEventSource>(argc, argv)) {
     SetEventSource(itsSource.get());
     itsSource->PostQuitOnTermination();
