@@ -135,7 +135,7 @@ TEST_P(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
 TEST(TopowatcherWithoutADisplay, SaysItNeedsOneAndEndsWithStatus1) {
     int unused = 4000;
     for (struct stat info; stat(("/tmp/.X11-unix/X" + std::to_string(unused)).c_str(), &info) == 0;) ++unused;
-    for (const std::string display : {std::string(), ":" + std::to_string(unused)}) {
+    for (const std::string& display : {std::string(), ":" + std::to_string(unused)}) {
         SCOPED_TRACE(display.empty() ? "DISPLAY unset" : display);
         std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
         if (!display.empty()) argv.push_back("DISPLAY=" + display);
