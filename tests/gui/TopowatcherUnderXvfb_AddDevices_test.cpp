@@ -101,7 +101,28 @@ Rect MapPaneFrame(const qttest::InspectorState& state, UInt32 window) {
 
 }  // namespace
 
-class TopowatcherUnderXvfb_AddDevices : public guitest::ProgramTest {};
+class TopowatcherUnderXvfb_AddDevices : public guitest::ProgramTest {
+protected:
+    // Add Device(s), once chosen: its window once it shows (`dialog`), the
+    // list clicked and the text typed into it, and the reading once the
+    // list holds that text.
+    void TypeIntoAddDevices(const std::string& text, qttest::InspectorWindow* dialog) {
+        state = qttest::WaitInspector(
+            Inspector(), [](const qttest::InspectorState& s) { return s.FindWindow("Add Device(s)"); }, kBound);
+        const qttest::InspectorWindow* found = state.FindWindow("Add Device(s)");
+        ASSERT_NE(found, nullptr) << InspectorText();
+        *dialog = *found;
+        SInt16 h = 0, v = 0;
+        ASSERT_TRUE(guitest::ViewCentre(state, *dialog, 1, &h, &v)) << InspectorText();
+        ASSERT_TRUE(server.ClickAt(h, v));
+        server.Run({"xdotool", "type", "--delay", "5", text});
+        const UInt32 number = dialog->number;
+        state = qttest::WaitInspector(
+            Inspector(), [&](const qttest::InspectorState&) { return FieldText(Inspector(), number, 1) == text; },
+            kBound);
+        ASSERT_EQ(FieldText(Inspector(), number, 1), text);
+    }
+};
 TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb_AddDevices);
 
 // "host2.test, nosuch.test" typed into Add Device(s): the first becomes a
@@ -175,16 +196,8 @@ TEST_P(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUn
         ASSERT_TRUE(server.Key("Down"));
     }
     ASSERT_TRUE(server.Key("Return"));
-    state = qttest::WaitInspector(
-        Inspector(), [](const qttest::InspectorState& s) { return s.FindWindow("Add Device(s)"); }, kBound);
-    const qttest::InspectorWindow* found = state.FindWindow("Add Device(s)");
-    ASSERT_NE(found, nullptr) << InspectorText();
-    const qttest::InspectorWindow dialog = *found;
-
-    SInt16 h = 0, v = 0;
-    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 1, &h, &v)) << InspectorText();
-    ASSERT_TRUE(server.ClickAt(h, v));
-    server.Run({"xdotool", "type", "--delay", "5", "host2.test, nosuch.test"});
+    qttest::InspectorWindow dialog;
+    ASSERT_NO_FATAL_FAILURE(TypeIntoAddDevices("host2.test, nosuch.test", &dialog));
     // The reading once the list holds that text.
     auto listHolds = [&](const std::string& text) {
         return qttest::WaitInspector(
@@ -192,8 +205,7 @@ TEST_P(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUn
             [&](const qttest::InspectorState&) { return FieldText(Inspector(), dialog.number, 1) == text; },
             kBound);
     };
-    state = listHolds("host2.test, nosuch.test");
-    ASSERT_EQ(FieldText(Inspector(), dialog.number, 1), "host2.test, nosuch.test");
+    SInt16 h = 0, v = 0;
     ASSERT_TRUE(guitest::ViewCentre(state, dialog, 7, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
 
@@ -407,18 +419,9 @@ TEST_P(TopowatcherUnderXvfb_AddDevices, TheMapWindowHasItsKeysAndScrollBarsBackO
     ASSERT_GE(arrowInk(), 5) << "the arrows before the dialog";
 
     ASSERT_TRUE(guitest::ChooseBarMenuItem(server, Inspector(), window, "Network", 2, kBound));
-    state = qttest::WaitInspector(
-        Inspector(), [](const qttest::InspectorState& s) { return s.FindWindow("Add Device(s)"); }, kBound);
-    const qttest::InspectorWindow* found = state.FindWindow("Add Device(s)");
-    ASSERT_NE(found, nullptr) << InspectorText();
-    const qttest::InspectorWindow dialog = *found;
+    qttest::InspectorWindow dialog;
+    ASSERT_NO_FATAL_FAILURE(TypeIntoAddDevices("127.0.1.20", &dialog));
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 1, &h, &v)) << InspectorText();
-    ASSERT_TRUE(server.ClickAt(h, v));
-    server.Run({"xdotool", "type", "--delay", "5", "127.0.1.20"});
-    state = qttest::WaitInspector(
-        Inspector(), [&](const qttest::InspectorState&) { return FieldText(Inspector(), dialog.number, 1) == "127.0.1.20"; },
-        kBound);
     ASSERT_TRUE(guitest::ViewCentre(state, dialog, 7, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     auto added = [&](const qttest::InspectorState& s) {
