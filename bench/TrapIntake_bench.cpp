@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "BenchMap.h"
+#include "BenchTrapCore.h"
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CInternet.h"
@@ -78,7 +79,6 @@ typedef std::chrono::steady_clock Clock;
 std::vector<std::vector<unsigned char>> BuildTraps() {
     std::vector<std::vector<unsigned char>> traps;
     static const unsigned char kCommunity[] = "public";
-    static const unsigned char kName[] = "gigabit ethernet 0/1";
     for (int i = 0; i < kAgents * 10; ++i) {
         const bool v2 = i % 10 == 9;
         RSNMPPkt pkt(v2 ? RSNMPPkt::kTrapV2 : RSNMPPkt::kTrapV1);
@@ -98,14 +98,8 @@ std::vector<std::vector<unsigned char>> BuildTraps() {
             pkt.SetGenericTrap(2 + i % 2);
             pkt.SetTimeStamp(UInt32(i));
         }
-        pkt.AddVariable("1.3.6.1.2.1.2.2.1.1.3");
-        pkt.NthVar(pkt.GetVarCount())->SetIntegerVal(3);
-        pkt.AddVariable("1.3.6.1.2.1.2.2.1.2.3");
-        pkt.NthVar(pkt.GetVarCount())->SetBytesVal(kName, sizeof kName - 1);
-        unsigned char buffer[1500];
-        SInt32 length = sizeof buffer;
-        if (pkt.Encode(buffer, length) != 0) abort();
-        traps.emplace_back(buffer, buffer + length);
+        const std::string bytes = tqbench::EncodeWithInterface(pkt);
+        traps.emplace_back(bytes.begin(), bytes.end());
     }
     return traps;
 }
@@ -147,63 +141,19 @@ long Send(int fd, UInt16 port, const std::vector<std::vector<unsigned char>>& tr
 // ---------------------------------------------------------------------------
 // Our side: a settings folder with the event logs, a map, the dispatcher
 
-using tqbench::BenchProbes;
-using tqbench::BenchUsers;
-using tqbench::QuietDebug;
-
-// Every event line the dispatcher writes, counted as the logs get them.
-class LineCounter : public CCollaborator {
-public:
-    void ProviderChanged(CCollaborator*, SInt32 code, void*) override {
-        if (code == CInternetDispatcher::kLogMessage) ++itsLines;
-    }
-    long itsLines = 0;
-
-protected:
-    ~LineCounter() override = default;
-};
-
 struct Ours {
-    std::string folder;
-    RTQDaemonConfig config;
-    CTQPrefs* prefs = nullptr;
+    // Every datagram comes from 127.0.0.1: with the default budgets of trap
+    // lines (100 a second from a source, 1,000 from all), all but those
+    // would be suppressed and nothing measured past the decode and the
+    // match. Both are raised: this measures the logging too.
+    tqbench::TrapCore core{true};
+    const std::string folder = core.folder;
+    CSocketEnvelope* const envelope = core.envelope;
+    tqbench::LineCounter* const lines = core.lines;
     CInternet* map = nullptr;
-    CSocketEnvelope* envelope = nullptr;
-    LineCounter* lines = nullptr;
     int fd = -1;
 
     Ours() {
-        static QuietDebug quiet;
-        gDebug = &quiet;
-        char dir[] = "/tmp/tq-trapbench-XXXXXX";
-        folder = mkdtemp(dir);
-        config.SetSettingsFolder((folder + "/settings").c_str());
-        config.SetGroup("");
-        RTQDaemonConfig::Install(&config);
-        XFile defaults((folder + "/defaults").c_str());
-        CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
-        res->Update();
-        res->Dispose();
-        prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
-        gPrefs = prefs;
-        // No shared port 162: the dispatcher listens on the socket below.
-        gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
-        gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefOtherTrapListen, FALSE);
-        // Every datagram comes from 127.0.0.1: with the default budgets of
-        // trap lines (100 a second from a source, 1,000 from all), all but
-        // those would be suppressed and nothing measured past the decode
-        // and the match. Both are raised: this measures the logging too.
-        gPrefsReader->SetPrefLong(XPrefsReader::kPrefTrapLinesPerSecond, 1 << 30);
-        gPrefsReader->SetPrefLong(XPrefsReader::kPrefTrapLinesPerSecondInAll, 1 << 30);
-        gUserList = New<BenchUsers>(&BenchUsers::IUserList);
-        gProbeTypeDatabase = New<BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
-        CEventLogFile::CheckLogFolder();
-        gInternetDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
-        CEventLogFileList::InitEventLogList();
-        lines = New<LineCounter>(&LineCounter::ICollaborator);
-        lines->DependUpon(gInternetDispatcher);
-        UMIB::Initialize();
-
         map = New<CInternet>(&CInternet::IInternet, RTQDoc());
         for (int d = 0; d < kDevices; d++) {
             SKNodeAddr addr;
@@ -211,50 +161,15 @@ struct Ours {
             CRouter* router = map->AddRouter(RProbeTypeID(3), addr, nullptr, 0);
             router->SetUserDefinedName("device"_p);
         }
-        gInternetDispatcher->DependUponInternet(map);
-        CTrapDispatcher::DependsOnTrapInfo(map);
-
-        envelope = New<CSocketEnvelope>(&CSocketEnvelope::ISocketEnvelope, CSocketEnvelope::kSocketProtoUDP, UInt16(0));
-        envelope->CreateRealSocket();
-        CTrapDispatcher::GetDispatcher()->DependUpon(envelope);
+        tqbench::TrapCore::Attach(map);
         fd = static_cast<CUDPSocketX*>(envelope->GetImplementation())->GetXSocket()->GetSocketID();
         lines->itsLines = 0;
     }
-    ~Ours() {
-        CObject::ForgetCObject(&envelope);
-        CObject::ForgetCObject(&map);
-        CTrapDispatcher::Destroy();
-        UMIB::Destroy();
-        CObject::ForgetCObject(&lines);
-        CEventLogFileList::DisposeEventLogList();
-        CObject::ForgetCObject(&gInternetDispatcher);
-        gPrefs = nullptr;
-        CObject::ForgetCObject(&prefs);
-        RTQDaemonConfig::Install(nullptr);
-    }
+    ~Ours() { CObject::ForgetCObject(&map); }
     UInt16 Port() { return envelope->GetSocketPortNum(); }
-    // One turn of the server core, as far as traps go: the daemon's wait
-    // (at most a tick when nothing is ready), then the socket and the logs.
-    void Turn() {
-        XWaitSet wait(XTickCount(), 1);
-        envelope->AddWaits(wait);
-        CTrapDispatcher::AddWaits(wait);
-        wait.Wait();
-        envelope->Poll();
-        CTrapDispatcher::Poll();
-        gEventLogList->Poll();
-    }
-    long Handled() {
-        auto t = CTrapDispatcher::GetIntakeTotals();
-        return long(t.traps + t.notV1 + t.undecodable + t.kernelDrops);
-    }
+    void Turn() { core.Turn(); }
+    long Handled() { return tqbench::TrapCore::Handled(); }
 };
-
-double ThreadCPUSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 long ResidentKB() {
     std::ifstream status("/proc/self/status");
@@ -310,11 +225,6 @@ std::vector<std::vector<unsigned char>>& Traps() {
 }
 double gOursRate = 0;
 
-void RemoveFolder(const std::string& folder) {
-    std::string rm = "rm -rf '" + folder + "'";
-    if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
-}
-
 // Lines of the files (a shell pattern) that hold one of the texts.
 long CountLines(const std::string& pattern, const std::vector<std::string>& texts) {
     std::string cmd = "cat " + pattern + " 2>/dev/null";
@@ -355,7 +265,7 @@ void BM_QueuedOurs(benchmark::State& state) {
             const long sent = Send(sender, ours.Port(), Traps(), kQueuedOurs);
             state.ResumeTiming();
             const auto start = Clock::now();
-            const double cpu0 = ThreadCPUSeconds();
+            const double cpu0 = tqbench::ThreadCPUSeconds();
             int idle = 0;
             // An idle turn waits a tick: 200 of them end a drain that lost some.
             while (ours.Handled() < handled0 + sent && idle < 200) {
@@ -364,7 +274,7 @@ void BM_QueuedOurs(benchmark::State& state) {
                 idle = ours.Handled() == before ? idle + 1 : 0;
             }
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            const double cpu = ThreadCPUSeconds() - cpu0;
+            const double cpu = tqbench::ThreadCPUSeconds() - cpu0;
             const auto t1 = CTrapDispatcher::GetIntakeTotals();
             const long logged = ours.lines->itsLines - lines0;
             const long v2 = long(t1.notV1 - t0.notV1);
@@ -380,7 +290,7 @@ void BM_QueuedOurs(benchmark::State& state) {
     // The event log files hold the lines, once the logs are closed.
     state.counters["event_log_TRAP_lines"] =
         double(CountLines("'" + folder + "/settings/Topowatcher Logs'/Event\\ Log*", {"  TRAP  "}));
-    RemoveFolder(folder);
+    tqbench::RemoveFolder(folder);
 }
 BENCHMARK(BM_QueuedOurs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -467,7 +377,7 @@ void BM_QueuedSnmptrapd(benchmark::State& state) {
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    RemoveFolder(folder);
+    tqbench::RemoveFolder(folder);
 }
 BENCHMARK(BM_QueuedSnmptrapd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -513,7 +423,7 @@ void BM_FloodAtTwiceTheRate(benchmark::State& state) {
             state.counters["rss_growth_MB"] = double(c.peakKB - c.idleKB) / 1024;
         }
     }
-    RemoveFolder(folder);
+    tqbench::RemoveFolder(folder);
 }
 BENCHMARK(BM_FloodAtTwiceTheRate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -533,7 +443,7 @@ void BM_Paced(benchmark::State& state) {
             state.counters["unaccounted"] = double(c.Unaccounted());
         }
     }
-    RemoveFolder(folder);
+    tqbench::RemoveFolder(folder);
 }
 BENCHMARK(BM_Paced)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,7 +3,7 @@
 
 Usage: daemon_scale.py --build DIR [--count N] [--names on|off]
                        [--probe NAME] [--window SECONDS] [--settle SECONDS]
-                       [--fping] [--baseline]
+                       [--fping] [--baseline] [--traps PER_SECOND]
 
 Writes a map of N devices at 10.64.0.1 onwards (tq_make_device_map of the
 build, polled every 60 s, name lookups on or off per device) into the
@@ -23,6 +23,13 @@ window:
   /proc/<pid>/net/snmp) as polls a minute,
 - DOWN lines in the Event Log since the map opened (every address answers,
   so each is a false one).
+With --traps, tq_trap_flood sends that many SNMPv1 traps a second (one
+linkDown trap made by snmptrap) to the daemon's port 162 from the settle
+time's start to the window's end, from 1,024 sources (127.1.0.1 onwards)
+and naming agents that are no device (10.200.0.1 onwards, 100,000 of
+them); the limits of trap lines stay as shipped. The traps the namespace's
+UDP layer took and those it dropped on a full buffer (Udp InDatagrams and
+RcvbufErrors) are read over the window too.
 With --fping it then runs fping -l -p 60000 on the same addresses in a
 namespace of the same kind, paced as the daemon is (-i 60000/N ms between
 echo requests, not fping's default 10 ms, which sends at most 6,000 a
@@ -105,6 +112,37 @@ def names_rate(log):
     return len(stamps), span, len(stamps) / span
 
 
+def in_namespace(pid, argv, **kwargs):
+    return subprocess.run(["nsenter", "--net=/proc/%d/ns/net" % pid] + argv, **kwargs)
+
+
+# Run inside a namespace: the SNMPv1 trap (generic type argv[3]) that
+# snmptrap sends for the agent argv[1], caught on a socket of our own and
+# written to the file argv[2].
+CAPTURE = r"""
+import socket, subprocess, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 0))
+s.settimeout(20)
+subprocess.run(["snmptrap", "-m", "", "-M", "/dev/null", "-v", "1", "-c", "public",
+                "127.0.0.1:%d" % s.getsockname()[1], "1.3.6.1.4.1.9.1.516", sys.argv[1], sys.argv[3], "0", "",
+                "1.3.6.1.2.1.2.2.1.1.3", "i", "3", "1.3.6.1.2.1.2.2.1.2.3", "s", "gigabit ethernet 0/1"], check=True)
+open(sys.argv[2], "wb").write(s.recv(2048))
+"""
+
+
+def capture_trap(pid, path, agent, generic=2):
+    """The trap snmptrap sends for the agent (a linkDown by default), in the namespace of pid, into path."""
+    in_namespace(pid, [sys.executable, "-c", CAPTURE, agent, path, str(generic)], check=True)
+
+
+def udp_counts(pid):
+    """(InDatagrams, RcvbufErrors) of the namespace of pid."""
+    with open("/proc/%d/net/snmp" % pid) as f:
+        rows = [line.split() for line in f if line.startswith("Udp:")]
+    return int(rows[1][rows[0].index("InDatagrams")]), int(rows[1][rows[0].index("RcvbufErrors")])
+
+
 def measure(pid, window):
     c0, e0 = cpu_seconds(pid), in_echos(pid)
     time.sleep(window)
@@ -150,6 +188,7 @@ def main():
     ap.add_argument("--settle", type=float, default=70)
     ap.add_argument("--fping", action="store_true")
     ap.add_argument("--baseline", action="store_true")
+    ap.add_argument("--traps", type=int, default=0)
     a = ap.parse_args()
     if os.geteuid() != 0:
         sys.exit("daemon_scale.py: needs root (a network namespace, the helper's raw socket)")
@@ -176,7 +215,7 @@ def main():
                              'exec "$0" -d -f "$1"', os.path.join(build, "source", "daemon", "topowatcherd"), config],
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=open(os.path.join(work, "stderr"), "wb"), env=env)
-    fping = baseline = None
+    fping = baseline = flood = None
     if a.baseline:
         program = os.path.join(work, "idle_poll_baseline")
         subprocess.run(["cc", "-O2", "-o", program, os.path.join(source, "bench", "idle_poll_baseline.c")],
@@ -188,9 +227,19 @@ def main():
                 sys.exit("the daemon did not open its map; see %s" % work)
             time.sleep(0.5)
         opened = time.monotonic() - started
+        if a.traps > 0:
+            trap = os.path.join(work, "linkDown.trap")
+            capture_trap(proc.pid, trap, "10.200.0.1")
+            flood = subprocess.Popen(["nsenter", "--net=/proc/%d/ns/net" % proc.pid,
+                                      os.path.join(build, "source", "daemon", "tq_trap_flood"), "162",
+                                      str(int(a.traps * (a.settle + a.window + 5))), trap, "--rate", str(a.traps),
+                                      "--sources", "1024", "--agents", "10.200.0.1/100000/1"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         time.sleep(a.settle)
         b0 = cpu_seconds(baseline.pid) if baseline else 0
+        u0 = udp_counts(proc.pid)
         cpu, echos = measure(proc.pid, a.window)
+        u1 = udp_counts(proc.pid)
         b1 = cpu_seconds(baseline.pid) if baseline else 0
         rss = rss_kb(proc.pid)
         down = [l for l in event_lines(settings) if "DOWN" in l]
@@ -201,6 +250,11 @@ def main():
                rss / a.count, len(down), *load))
         if cpu > 0 and echos > 0:
             print("topowatcherd cpu-per-echo=%.1fus" % (1e6 * cpu / echos))
+        if flood:
+            print("traps: %.0f a second taken by the namespace's UDP layer over the window, %d dropped on a full "
+                  "buffer" % ((u1[0] - u0[0]) / a.window, u1[1] - u0[1]))
+            flood.kill()
+            flood.wait()
         if a.names == "on":
             count, span, rate = names_rate(dns_log)
             print("names: dnsmasq answered %d reverse questions in %.0f s (%.0f a second)" % (count, span, rate))
@@ -233,6 +287,9 @@ def main():
                 os.kill(int(f.read().split()[0]), signal.SIGTERM)
         except (FileNotFoundError, ValueError, ProcessLookupError):
             pass
+        if flood is not None and flood.poll() is None:
+            flood.kill()
+            flood.wait()
         stop((proc, fping, baseline))
     print("work folder: %s" % work)
 

@@ -3,7 +3,8 @@
 
 Usage: daemon_traps.py --build DIR [--devices N] [--agents N] [--sources N]
                        [--flood N] [--burst N] [--queued N] [--rates R,R...]
-                       [--paced-seconds S] [--no-snmptrapd]
+                       [--paced-seconds S] [--no-snmptrapd] [--shipped-limits]
+                       [--agents-off-map] [--warm-up N] [--runs flood,queued,paced]
 
 The build's topowatcherd runs as scripts/run starts it (-d, the
 configuration from the shipped sample, the helper just built, which opens
@@ -18,6 +19,13 @@ linkDown trap made by snmptrap, sent by tq_trap_flood from --sources
 addresses (127.1.0.1 onwards) with the agent address rewritten to every
 tenth device in turn (--agents of them), so each is matched to its device
 and written as its TRAP line.
+
+With --shipped-limits the limits stay as shipped: what a flood costs the
+daemon as it runs, nearly every trap over its budget (the lines column
+then counts the few written). With --agents-off-map the agents are
+addresses on no map (10.200.0.1 onwards, --agents of them), each trap's
+line a "(not on map)" line. --warm-up (20,000 traps by default) are sent
+and drained before the runs; --runs picks the runs.
 
 Runs, each read from outside (/proc of the daemon: utime + stime, and its
 socket's queue and drop count in /proc/<pid>/net/udp; the TRAP lines its
@@ -54,7 +62,7 @@ import sys
 import threading
 import time
 
-from daemon_scale import cpu_seconds, prepare, stop
+from daemon_scale import capture_trap, cpu_seconds, in_namespace, prepare, stop
 
 LIMIT_RAISED = 1 << 30
 
@@ -114,25 +122,9 @@ def wait_empty(pid, port, since, quiet=0.3, limit=300):
     sys.exit("the socket on port %d was not read empty within %d s" % (port, limit))
 
 
-def in_namespace(pid, argv, **kwargs):
-    return subprocess.run(["nsenter", "--net=/proc/%d/ns/net" % pid] + argv, **kwargs)
-
-
 def start_in_namespace(argv, setup, **kwargs):
     return subprocess.Popen(["unshare", "--net", "--", "sh", "-c", setup + ' && exec "$@"', "sh"] + argv,
                             stdin=subprocess.DEVNULL, **kwargs)
-
-
-CAPTURE = r"""
-import socket, subprocess, sys
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.1", 0))
-s.settimeout(20)
-subprocess.run(["snmptrap", "-m", "", "-M", "/dev/null", "-v", "1", "-c", "public",
-                "127.0.0.1:%d" % s.getsockname()[1], "1.3.6.1.4.1.9.1.516", "10.64.0.1", "2", "0", "",
-                "1.3.6.1.2.1.2.2.1.1.3", "i", "3", "1.3.6.1.2.1.2.2.1.2.3", "s", "gigabit ethernet 0/1"], check=True)
-open(sys.argv[1], "wb").write(s.recv(2048))
-"""
 
 
 class Receiver:
@@ -146,7 +138,7 @@ class Receiver:
         pid = self.proc.pid
         c0, d0, e0, l0 = cpu_seconds(pid), udp_socket(pid, self.port)[1], rcvbuf_errors(pid), self.lines.read()
         started = time.monotonic()
-        cmd = [a.flood_tool, str(self.port), str(count)] + args + ["--agents", "10.64.0.1/%d/10" % a.agents,
+        cmd = [a.flood_tool, str(self.port), str(count)] + args + ["--agents", a.agent_range,
                                                                    "--sources", str(a.sources)]
         if rate:
             cmd += ["--rate", str(rate)]
@@ -183,7 +175,7 @@ class Receiver:
         os.kill(pid, signal.SIGSTOP)
         c0, d0, l0 = cpu_seconds(pid), udp_socket(pid, self.port)[1], self.lines.read()
         out = in_namespace(pid, [a.flood_tool, str(self.port), str(count)] + args +
-                           ["--agents", "10.64.0.1/%d/10" % a.agents, "--sources", str(a.sources)],
+                           ["--agents", a.agent_range, "--sources", str(a.sources)],
                            capture_output=True, text=True)
         started = time.monotonic()
         os.kill(pid, signal.SIGCONT)
@@ -198,7 +190,7 @@ def report(who, what, r):
     print("%-12s %-14s sent=%d lines=%d seconds=%.2f logged/s=%.0f cpu=%.2fs logged/cpu-s=%.0f "
           "cpu-per-trap=%.2fus%s kernel-drops=%d%s %s" %
           (who, what, r["sent"], logged, r["seconds"], logged / r["seconds"], r["cpu"],
-           logged / r["cpu"] if r["cpu"] else 0, 1e6 * r["cpu"] / max(logged, 1),
+           logged / r["cpu"] if r["cpu"] else 0, 1e6 * r["cpu"] / max(r["sent"] - r["drops"], 1),
            " sender/s=%.0f" % (r["sent"] / r["send_s"]) if r.get("send_s") else "", r["drops"],
            " rcvbuf-errors=%d" % r["rcvbuf_errors"] if "rcvbuf_errors" in r else "", load()), flush=True)
     if "peak" in r:
@@ -217,7 +209,13 @@ def main():
     ap.add_argument("--rates", default="50000,100000")
     ap.add_argument("--paced-seconds", type=float, default=10)
     ap.add_argument("--no-snmptrapd", action="store_true")
+    ap.add_argument("--shipped-limits", action="store_true")
+    ap.add_argument("--agents-off-map", action="store_true")
+    ap.add_argument("--warm-up", type=int, default=20000)
+    ap.add_argument("--runs", default="flood,queued,paced")
     a = ap.parse_args()
+    a.agent_range = ("10.200.0.1/%d/1" if a.agents_off_map else "10.64.0.1/%d/10") % a.agents
+    runs = set(a.runs.split(","))
     if os.geteuid() != 0:
         sys.exit("daemon_traps.py: needs root (network namespaces, the helper's port 162)")
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -225,18 +223,22 @@ def main():
     tools = os.path.join(build, "source", "daemon")
     a.flood_tool = os.path.join(tools, "tq_trap_flood")
     work, settings, config = prepare(source, build, "tq-trapbench-", a.devices, "--names", "off", "--interval", "60")
-    subprocess.run([os.path.join(tools, "tq_set_prefs"), settings, "1605=%d" % LIMIT_RAISED,
-                    "1606=%d" % LIMIT_RAISED], check=True)
+    if not a.shipped_limits:
+        subprocess.run([os.path.join(tools, "tq_set_prefs"), settings, "1605=%d" % LIMIT_RAISED,
+                        "1606=%d" % LIMIT_RAISED], check=True)
     env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"), TOPOWATCHER_RESOLV_CONF="/dev/null")
     console = os.path.join(work, "console")
-    print("limits of trap lines a second raised to %d (per source and from all sources): this measures decoding, "
-          "matching and logging" % LIMIT_RAISED)
+    if a.shipped_limits:
+        print("limits of trap lines a second as shipped (100 per source, 1,000 from all sources)")
+    else:
+        print("limits of trap lines a second raised to %d (per source and from all sources): this measures "
+              "decoding, matching and logging" % LIMIT_RAISED)
     daemon = start_in_namespace([os.path.join(tools, "topowatcherd"), "-d", "-f", config],
                                 "ip link set lo up && ip route add local 10.64.0.0/14 dev lo",
                                 stdout=subprocess.DEVNULL, stderr=open(console, "wb"), env=env)
     snmptrapd = None
     try:
-        lines = Lines(console, "  TRAP  ")
+        lines = Lines(console, " (not on map) :: " if a.agents_off_map else "  TRAP  ")
         opened = Lines(console, 'Opening map "Bench Map"')
         end = time.monotonic() + 600
         while opened.read() == 0:
@@ -247,19 +249,22 @@ def main():
             time.sleep(0.2)
         time.sleep(3)
         trap = os.path.join(work, "linkDown.trap")
-        in_namespace(daemon.pid, [sys.executable, "-c", CAPTURE, trap], check=True)
+        capture_trap(daemon.pid, trap, "10.64.0.1")
         ours = Receiver(daemon, 162, lines)
         with open(console, "rb") as f:
             refused = [l.decode("utf-8", "replace").strip() for l in f if b"receive buffer" in l]
         print("daemon: %d devices, %d agents, %d sources; %s" % (a.devices, a.agents, a.sources,
                                                                  refused[0] if refused else "receive buffer as asked"))
-        ours.flood(a, [trap], 20000)  # warm-up
-        report("topowatcherd", "flood", ours.flood(a, [trap], a.flood, burst=a.burst))
-        report("topowatcherd", "queued", ours.queued(a, [trap], a.queued))
-        for rate in (int(r) for r in a.rates.split(",") if r):
+        if a.warm_up > 0:
+            ours.flood(a, [trap], a.warm_up)
+        if "flood" in runs:
+            report("topowatcherd", "flood", ours.flood(a, [trap], a.flood, burst=a.burst))
+        if "queued" in runs:
+            report("topowatcherd", "queued", ours.queued(a, [trap], a.queued))
+        for rate in (int(r) for r in a.rates.split(",") if r and "paced" in runs):
             r = ours.flood(a, [trap], int(rate * a.paced_seconds), rate)
             report("topowatcherd", "paced/%d" % rate, r)
-            if r["lines"] != r["sent"] - r["drops"]:
+            if not a.shipped_limits and r["lines"] != r["sent"] - r["drops"]:
                 print("  %d traps the socket kept were not logged" % (r["sent"] - r["drops"] - r["lines"]))
         daemon.send_signal(signal.SIGTERM)
         daemon.wait(120)

@@ -35,7 +35,7 @@ TQ_TEST_PACKAGES=(
   python3-pil libcairo2-dev python3-numpy python3-networkx
   dovecot-imapd dovecot-pop3d nginx-light wrk
   chromium chromium-driver python3-selenium
-  xvfb xdotool imagemagick xterm
+  xvfb xdotool imagemagick xterm openbox x11-utils
   python3-pyftpdlib ngircd pygopherd inetutils-telnetd inn2
   xclip poppler-utils
   finger traceroute

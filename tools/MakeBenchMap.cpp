@@ -89,7 +89,7 @@ void BuildMap(ToolMapDocument* doc) {
         if (i % 10 == 0) link(devices[size_t(i)], nets[size_t((i + 1) % kNetworks)], 2);
     }
     doc->SetLastUniqueID(uniqueID);
-    view->SetUniqueGraphID(1);
+    view->SetUniqueGraphID(GraphIDFor("Bench Map"));
     view->SetUsingColorDefinitions(FALSE);
 }
 

@@ -12,7 +12,8 @@
 // (default 60 seconds). "--names off" stores each device's name lookups
 // as "never"; on (the default) keeps a new device's setting. Vertices are
 // laid out on a grid, drawn in the shared status colours. Every device has
-// the community of new devices. The map has no networks or links.
+// the community of new devices. The map has no networks or links; its
+// graph ID comes from the options (GraphIDFor).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,11 @@ void BuildMap(ToolMapDocument* doc, const Options& o) {
                   SInt16(20 + (i / kGridColumns) % 800 * 40), kDeviceShape, name);
     }
     doc->SetLastUniqueID(uniqueID);
-    doc->GetView()->SetUniqueGraphID(1);
+    // An ID of the map's own, so that it opens beside the sample map, and
+    // beside a map made with other options, under the ID it was saved with.
+    doc->GetView()->SetUniqueGraphID(GraphIDFor("Device Map " + o.probe + " " + std::to_string(o.first) + " " +
+                                                std::to_string(o.count) + " " + std::to_string(o.interval) +
+                                                (o.names ? " names" : " no names")));
     // Drawn in the shared status colours: the map has no colour table of
     // its own to fill.
     doc->GetView()->SetUsingColorDefinitions(FALSE);

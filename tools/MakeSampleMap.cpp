@@ -132,6 +132,7 @@ void BuildMap(ToolMapDocument* doc) {
         link->GetUniqueID();
         view->RestoreLink(link);
     }
+    // 1: the ID the other map tools leave to the sample map (GraphIDFor).
     view->SetUniqueGraphID(1);
     // Drawn in the shared colour definitions, not a table of its own.
     view->SetUsingColorDefinitions(FALSE);

@@ -124,6 +124,13 @@ void SetVertex(CVertexPane* vertex, SInt16 left, SInt16 top, SInt16 shape, const
     vertex->SetVertexInfo(&info);
 }
 
+// FNV-1a of the text, moved past 0 and 1.
+UInt32 GraphIDFor(const std::string& text) {
+    UInt32 hash = 2166136261u;
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    return hash > 1 ? hash : hash + 2;
+}
+
 RProbeTypeID ProbeType(const char* name) {
     RProbeTypeID type(Pascal(name).data());
     if (!type.Valid()) throw Failure{std::string("no probe definition for ") + name};

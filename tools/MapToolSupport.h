@@ -92,6 +92,12 @@ private:
 };
 
 void SetVertex(CVertexPane* vertex, SInt16 left, SInt16 top, SInt16 shape, const unsigned char* label);
+// The graph ID of the map that `text` describes. The ID names a map among
+// the open ones, and the reader moves one it finds taken (with a debug
+// line): maps of different texts get different IDs, never 0 (none) or 1
+// (the sample map's), and the same text the same ID, so a tool writes the
+// same file each time.
+UInt32 GraphIDFor(const std::string& text);
 // The probe type of that name; a Failure when none is loaded.
 RProbeTypeID ProbeType(const char* name);
 // The map file's bytes, with the given creation date (seconds since 1904).

@@ -3,6 +3,7 @@
 //
 //   tq_trap_flood <port> <count> <trap file>... [--sources N] [--forged]
 //                 [--rate PER_SECOND] [--agents FIRST/COUNT/STEP] [--burst N]
+//                 [--midway FILE FROM]
 //
 // The datagrams are the trap files' bytes in turn (made by snmptrap, say).
 // They come from N sources, 127.1.0.1 onwards (default 1), one socket bound
@@ -14,7 +15,12 @@
 // --burst datagrams of a batch (default 1: the sources alternate datagram
 // by datagram, one system call each) before the next takes its turn. With
 // --rate paced to that many a second, else as fast as the socket takes
-// them. Prints "sent N in S s".
+// them. With --midway, once half the count is sent the flood waits until
+// the socket bound to the port in this network namespace (read from
+// /proc/self/net/udp) holds less than 64 KB, so that the next datagram
+// cannot be lost to a full buffer, sends FILE's datagram once from the
+// address FROM, and goes on: a datagram that lies inside the flood at any
+// speed of sender and receiver. Prints "sent N in S s", N counting it.
 // Exit status 2 on bad arguments or a trap file that is no v1 trap where
 // --agents needs one, 1 when a socket cannot be made.
 #include <arpa/inet.h>
@@ -48,12 +54,14 @@ struct Options {
     int burst = 1;
     in_addr_t agentFirst = 0;
     long agentCount = 0, agentStep = 1;
+    std::string midway;  // the datagram sent at half the count, if any
+    in_addr_t midwayFrom = 0;
 };
 
 [[noreturn]] void Usage(const char* why) {
     fprintf(stderr,
             "tq_trap_flood: %s\nusage: tq_trap_flood <port> <count> <trap file>... [--sources N] [--forged] "
-            "[--rate PER_SECOND] [--agents FIRST/COUNT/STEP] [--burst N]\n",
+            "[--rate PER_SECOND] [--agents FIRST/COUNT/STEP] [--burst N] [--midway FILE FROM]\n",
             why);
     exit(2);
 }
@@ -95,6 +103,65 @@ size_t AgentOffset(const std::string& t) {
     return at + 2;
 }
 
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::string ReadTrap(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) Usage("a trap file that cannot be read");
+    if (bytes.empty() || bytes.size() > 1400) Usage("a trap file that is empty or too long");
+    return bytes;
+}
+
+// The bytes queued on the UDP socket bound to the port in this network
+// namespace, or -1 when none is found.
+long Queued(unsigned port) {
+    std::ifstream udp("/proc/self/net/udp");
+    std::string line;
+    std::getline(udp, line);
+    char suffix[8];
+    snprintf(suffix, sizeof suffix, ":%04X", port);
+    while (std::getline(udp, line)) {
+        char local[64] = {}, remote[64] = {}, state[8] = {};
+        unsigned long tx = 0, rx = 0;
+        if (sscanf(line.c_str(), " %*s %63s %63s %7s %lx:%lx", local, remote, state, &tx, &rx) != 5) continue;
+        const std::string at = local;
+        if (at.size() > 5 && at.compare(at.size() - 5, 5, suffix) == 0) return long(rx);
+    }
+    return -1;
+}
+
+// Sends the midway datagram from its own socket once the receiver has
+// room for it: 1 when sent.
+int SendMidway(const Options& o, const sockaddr_in& to) {
+    constexpr long kRoom = 64 * 1024;
+    const double giveUp = Now() + 60;
+    for (long q = Queued(o.port); q >= kRoom && Now() < giveUp; q = Queued(o.port)) {
+        timespec t{0, 1000000};
+        nanosleep(&t, nullptr);
+    }
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = o.midwayFrom;
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+        perror("tq_trap_flood: the midway socket");
+        exit(1);
+    }
+    while (sendto(fd, o.midway.data(), o.midway.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+        if (errno != EINTR && errno != EAGAIN && errno != ENOBUFS) {
+            perror("tq_trap_flood: the midway datagram");
+            exit(1);
+        }
+    }
+    close(fd);
+    return 1;
+}
+
 Options Parse(int argc, char** argv) {
     if (argc < 4) Usage("too few arguments");
     Options o;
@@ -122,24 +189,17 @@ Options Parse(int argc, char** argv) {
                 Usage("--agents wants FIRST/COUNT/STEP");
             o.agentCount = count;
             o.agentStep = step;
+        } else if (a == "--midway") {
+            o.midway = ReadTrap(value());
+            if (inet_pton(AF_INET, value(), &o.midwayFrom) != 1) Usage("--midway wants FILE FROM (an IPv4 address)");
         } else if (a.rfind("--", 0) == 0) {
             Usage("an unknown option");
         } else {
-            std::ifstream in(a, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.good() && !in.eof()) Usage("a trap file that cannot be read");
-            if (bytes.empty() || bytes.size() > 1400) Usage("a trap file that is empty or too long");
-            o.traps.push_back(bytes);
+            o.traps.push_back(ReadTrap(a));
         }
     }
     if (o.traps.empty()) Usage("no trap file");
     return o;
-}
-
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // The datagram number n, its agent rewritten when asked.
@@ -197,10 +257,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> packets(kBatch);
     mmsghdr msgs[kBatch];
     iovec pieces[kBatch];
-    long sent = 0;
+    long sent = 0, midway = 0;
     int turn = 0;
     const double start = Now();
     while (sent < o.count) {
+        if (!o.midway.empty() && midway == 0 && sent >= o.count / 2) midway = SendMidway(o, to);
         const int n = int(std::min<long>(perBatch, o.count - sent));
         for (int i = 0; i < n; ++i) {
             const std::string& trap = Datagram(o, sent + i, scratch, agentAt);
@@ -252,7 +313,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    printf("sent %ld in %.3f s\n", sent, Now() - start);
+    if (!o.midway.empty() && midway == 0) midway = SendMidway(o, to);
+    printf("sent %ld in %.3f s\n", sent + midway, Now() - start);
     for (int fd : fds) close(fd);
     return 0;
 }

@@ -13,6 +13,7 @@ each message of the server: the step, the code and what it means, e.g.
     open map: 200 done, "Sample Map" of 22 objects
     edit lock: 200 done
     KU_addvertex: the map shows the new device (v10)
+    KU_labelchange: a label changed
     save map: 200 done
 
 A refusal ends it with status 1 and the server's words.

@@ -22,12 +22,15 @@ have two bodies, the daemon's (tq_headless) and the GUI's (in tq_tclgui,
 and the drawing surface's in tq_qt):
 no target may link both, directly or through others.
 
-Usage: check_layers.py <source tree root>
-Prints every violation and exits 1 when there is one.
+Usage: check_layers.py [<source tree root>]   (default: the working folder)
+       check_layers.py --self-test
+Prints every violation and exits 1 when there is one; a path without a
+folder source/ is refused with status 2.
 """
 
 import os
 import re
+import subprocess
 import sys
 
 # Lowest first. Folders on one rank may not include each other unless they
@@ -367,13 +370,32 @@ def self_test():
                     "tq_mixed links both tq_headless and tq_tclgui"]
         if not found_exactly(problems, expected):
             return 1
+        # Run as a user runs it: a path that is no tree, or a file, is said
+        # and fails; the small tree is checked and its breaches fail.
+        for path, status, said in ((os.path.join(root, "missing"), 2, "is no source tree root"),
+                                   (os.path.join(root, "source", "CMakeLists.txt"), 2, "is no source tree root"),
+                                   (root, 1, "includes CSocket.h")):
+            run = subprocess.run([sys.executable, os.path.abspath(__file__), path], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+            if run.returncode != status or said not in run.stdout:
+                print(f"self-test failed: check_layers.py {path} ended with status {run.returncode}, wanted {status}"
+                      f" and {said!r}:\n{run.stdout}")
+                return 1
     return 0
 
 
 def main():
     if sys.argv[1:] == ["--self-test"]:
         return self_test()
+    if len(sys.argv) > 2 or sys.argv[1:2] in (["-h"], ["--help"]):
+        print(__doc__.strip(), file=sys.stderr if len(sys.argv) > 2 else sys.stdout)
+        return 2 if len(sys.argv) > 2 else 0
     root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
+    # A path that is no source tree has nothing to check: saying nothing
+    # would read as a tree that passed.
+    if not os.path.isdir(os.path.join(root, "source")):
+        print(f"check_layers.py: {root} is no source tree root (it has no folder source/)", file=sys.stderr)
+        return 2
     problems = []
     check_includes(root, header_folders(root), problems)
     check_links(root, problems)

@@ -28,7 +28,9 @@ its test's child and is never touched).
 
 Usage:
   test_services.py PACKAGE...           turns the services off; one line each
-  test_services.py --list PACKAGE...    names them and whether each starts
+  test_services.py --list [PACKAGE...]  names them and whether each starts;
+                                        without names, those of the packages
+                                        of scripts/run and scripts/test
   test_services.py --self-test          checks the choice on a made-up system
 Needs root for the first form (sudo when run by another user).
 """
@@ -36,6 +38,7 @@ Needs root for the first form (sudo when run by another user).
 import glob
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -45,6 +48,8 @@ UNIT = re.compile(r"^(/usr)?/lib/systemd/system/([^/]+\.(service|socket|timer|pa
 INIT_SCRIPT = re.compile(r"^/etc/init\.d/([^/]+)$")
 MULTI_USER = "2345"
 DPKG_INFO = "/var/lib/dpkg/info"
+# Where both scripts' package lists are (TQ_PACKAGES, TQ_TEST_PACKAGES).
+SETUP = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "scripts", "setup.sh")
 
 
 # ---------------------------------------------------------------------------
@@ -286,13 +291,27 @@ def turn_off(named):
     return changed
 
 
+def script_packages(setup=SETUP):
+    """The packages both scripts install: the lists TQ_PACKAGES and
+    TQ_TEST_PACKAGES of scripts/setup.sh, read by the shell that runs it."""
+    p = subprocess.run(["bash", "-c", 'source "$1" && printf "%s\\n" "${TQ_PACKAGES[@]}" "${TQ_TEST_PACKAGES[@]}"',
+                        "setup", setup], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    names = p.stdout.split()
+    if p.returncode != 0 or not names:
+        raise RuntimeError("no package lists in %s: %s" % (setup, p.stderr.strip() or "both empty"))
+    return names
+
+
 def list_services(named):
-    for package, units, scripts, _ in find_services(named):
+    found = find_services(named)
+    for package, units, scripts, _ in found:
         for unit in units:
             print("%s: %s %s" % (package, unit, unit_state(unit) or "(no systemctl)"))
         for script in scripts:
             links = script_starts(script)
             print("%s: /etc/init.d/%s %s" % (package, script, "starts: " + " ".join(links) if links else "disabled"))
+    if not found:
+        print("No system services: none of the %d packages named and their dependencies brings one." % len(named))
 
 
 # ---------------------------------------------------------------------------
@@ -356,6 +375,20 @@ def self_test():
             problems.append("init scripts: %s" % found)
         if start_links(root, "stopped") != []:
             problems.append("stop links taken for start links: %s" % start_links(root, "stopped"))
+
+        # Both scripts' lists, as the shell reads them (a name per line or
+        # several to a line, comments between).
+        setup = os.path.join(root, "setup.sh")
+        with open(setup, "w") as f:
+            f.write('set -euo pipefail\nTQ_PACKAGES=(\n  cmake ninja-build\n  # the helper\n  libcap2-bin\n)\n'
+                    'TQ_TEST_PACKAGES=(\n  nginx-light\n)\ntq_install_packages() { exit 1; }\n')
+        got = script_packages(setup)
+        if got != ["cmake", "ninja-build", "libcap2-bin", "nginx-light"]:
+            problems.append("the scripts' packages: %s" % got)
+    # And this tree's: the first of each list.
+    got = script_packages()
+    if "build-essential" not in got or "googletest" not in got:
+        problems.append("this tree's packages: %s" % got)
     if problems:
         print("self-test failed:\n  " + "\n  ".join(problems))
         return 1
@@ -367,7 +400,11 @@ def main(argv):
     if argv == ["--self-test"]:
         return self_test()
     if argv and argv[0] == "--list":
-        list_services(argv[1:])
+        try:
+            list_services(argv[1:] or script_packages())
+        except RuntimeError as e:
+            print("test_services.py: %s" % e, file=sys.stderr)
+            return 2
         return 0
     if not argv or argv[0].startswith("-"):
         print(__doc__.strip())
@@ -383,4 +420,7 @@ def main(argv):
 
 
 if __name__ == "__main__":
+    # A reader that stops early (`--list | head`) ends the listing quietly,
+    # as other commands of a pipe do.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     sys.exit(main(sys.argv[1:]))

@@ -554,9 +554,10 @@ void CTQDaemonApplication::OpenStartupItemsLogged() {
 }
 
 // The placeholder keeps the list from going empty while the maps are
-// closed and reopened; it goes however the reopening ends.
+// closed and reopened; it goes however the reopening ends. It is no map
+// anyone opened: the event log names only the maps closed and reopened.
 void CTQDaemonApplication::DoReloadMaps() {
-    CTQMapDoc* placeholder = CreateMapDocument();
+    CTQMapDoc* placeholder = CTQMapDocument::CreatePlaceholder(this);
     try {
         CloseAllDocumentsExcept(placeholder);
         OpenStartupItems();

@@ -39,6 +39,7 @@
 #include "RTQDaemonConfig.h"
 #include "UControlSocketFolder.h"
 #include "UDaemonHostLookup.h"
+#include "XGetAddrInfoIP.h"
 #include "UDaemonSubsystems.h"
 #include "UPosix.h"
 #include "UTQGlobals.h"
@@ -387,21 +388,24 @@ int realmain(int argc, char** argv) {
     }
     DropPrivileges(config);
 
-    // 7. The start line.
-    char userName[256], groupName[256];
-    XSysLog::Log(XSysLog::kInfo, "Topowatcher daemon started. (euid=%s[%d], egid=%s[%d])",
-                 UserName(geteuid(), userName, sizeof userName), SInt32(geteuid()),
-                 GroupName(getegid(), groupName, sizeof groupName), SInt32(getegid()));
+    // 7. The start line: -v starts nothing, and prints its version alone.
+    if (!config->IsVersion()) {
+        char userName[256], groupName[256];
+        XSysLog::Log(XSysLog::kInfo, "Topowatcher daemon started. (euid=%s[%d], egid=%s[%d])",
+                     UserName(geteuid(), userName, sizeof userName), SInt32(geteuid()),
+                     GroupName(getegid(), groupName, sizeof groupName), SInt32(getegid()));
 
-    // Every probe, server and client shares the descriptors: the few a
-    // login session gets by default would let a crowd of clients starve
-    // the rest.
-    UInt64 filesBefore = 0, filesAfter = 0;
-    if (SInt32 error = UPosix::RaiseOpenFileLimit(&filesBefore, &filesAfter); error != 0)
-        XSysLog::Log(XSysLog::kError, "The open-file limit stays at %lu: %s", UInt32(filesBefore), strerror(int(error)));
-    else if (filesAfter != filesBefore)
-        XSysLog::Log(XSysLog::kInfo, "The open-file limit was raised from %lu to %lu.", UInt32(filesBefore),
-                     UInt32(filesAfter));
+        // Every probe, server and client shares the descriptors: the few a
+        // login session gets by default would let a crowd of clients starve
+        // the rest.
+        UInt64 filesBefore = 0, filesAfter = 0;
+        if (SInt32 error = UPosix::RaiseOpenFileLimit(&filesBefore, &filesAfter); error != 0)
+            XSysLog::Log(XSysLog::kError, "The open-file limit stays at %lu: %s", UInt32(filesBefore),
+                         strerror(int(error)));
+        else if (filesAfter != filesBefore)
+            XSysLog::Log(XSysLog::kInfo, "The open-file limit was raised from %lu to %lu.", UInt32(filesBefore),
+                         UInt32(filesAfter));
+    }
 
     // 8. The platform layer; debug output is echoed to standard error.
     XPlatformInit(argc, argv);
@@ -456,6 +460,9 @@ int realmain(int argc, char** argv) {
     setvbuf(stderr, consoleBuffer, _IOFBF, sizeof consoleBuffer);
     sApplication->Run();
     sApplication->Exit();
+    // Lookups still inside the resolver end before the process does.
+    UDaemonHostLookup::Forget();
+    XGetAddrInfoIP::JoinWorkers(XGetAddrInfoIP::kExitWaitTicks);
 
     // 16.
     XSysLog::LogText(XSysLog::kInfo, "Topowatcher daemon exiting gracefully.");

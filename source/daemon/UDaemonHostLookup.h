@@ -19,7 +19,8 @@ public:
     static constexpr UInt32 kExpiryTicks = 600 * 60;
 
     static SInt32 LookupAddr(unsigned char* name, UInt32* address);
-    // Abandons every lookup (their workers free themselves).
+    // Abandons every lookup (their workers free themselves;
+    // XGetAddrInfoIP::JoinWorkers waits for them to end).
     static void Forget();
     static SInt32 CountPending();
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "CDeviceList.h"
 #include "CInternet.h"
@@ -11,6 +13,7 @@
 #include "CRouter.h"
 #include "UCarbon.h"
 #include "UCheckbox.h"
+#include "USort.h"
 #include "XPlatform.h"
 
 namespace {
@@ -40,17 +43,30 @@ struct FoldTable {
 };
 constexpr FoldTable kFold;
 
-SInt32 CompareFolded(const unsigned char* a, const unsigned char* b) {
-    const SInt32 n = a[0] < b[0] ? a[0] : b[0];
-    for (SInt32 i = 1; i <= n; ++i) {
-        const UInt8 ca = kFold.fold[a[i]], cb = kFold.fold[b[i]];
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a[0] == b[0] ? 0 : a[0] < b[0] ? -1 : 1;
+// A device's place in the order: its nickname with each byte folded, so
+// that plain byte order (shorter first where one is the other's start) is
+// the order. Made once for each device a sort or an insertion places.
+struct NameKey {
+    std::string folded;
+    CRouter* device = nullptr;
+};
+
+void MakeNameKey(CRouter* device, NameKey* key) {
+    Str255 name;
+    device->GetNickName(name);
+    key->folded.resize(name[0]);
+    for (SInt32 i = 0; i < name[0]; ++i) key->folded[size_t(i)] = char(kFold.fold[name[i + 1]]);
+    key->device = device;
 }
 
-SInt32 CompareItems(const void* a, const void* b) {
-    return CSummaryPane::CompareNames(*static_cast<CRouter* const*>(a), *static_cast<CRouter* const*>(b));
+// Bytes compare without a sign.
+SInt32 CompareKeys(const NameKey& a, const NameKey& b) {
+    const int c = a.folded.compare(b.folded);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+SInt32 CompareKeyItems(const void* a, const void* b) {
+    return CompareKeys(**static_cast<const NameKey* const*>(a), **static_cast<const NameKey* const*>(b));
 }
 
 void CollectRouter(CObject* device, void* list) { static_cast<CList*>(list)->Append(device); }
@@ -153,7 +169,9 @@ void CSummaryPane::UpdateSummaryCounts() {
     if (!itsInternet) return;
     SetRouterCount(itsInternet->GetNumRouters());
     SetDownCount(itsInternet->GetNumDown());
-    BuildNodeList();
+    // The list follows the model's change codes once made for it: made
+    // when the model is taken on, again only at a synchronisation.
+    if (itsNodeListOf != itsInternet) BuildNodeList();
 }
 
 // A count that widened or narrowed its button moves the buttons after it.
@@ -202,11 +220,14 @@ void CSummaryPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void*
             break;
         case CInternet::kRouterThreshChanged: RecountAlarmsAndWarnings(); break;
         case CInternet::kRouterNameChanged: UpdateNode(static_cast<CRouter*>(info)); break;
-        case CInternet::kSynchronize: UpdateSummaryCounts(); break;
+        case CInternet::kSynchronize:
+            itsNodeListOf = nullptr;
+            UpdateSummaryCounts();
+            break;
         case CInternet::kInternetGoing:
             // The model takes its devices apart without telling each one
             // going: a menu built after this would read freed devices.
-            itsInternet = nullptr;
+            itsInternet = itsNodeListOf = nullptr;
             while (itsNodeList->GetNumItems() > 0) itsNodeList->DeleteItem(itsNodeList->GetNumItems());
             break;
         default: break;
@@ -218,10 +239,10 @@ void CSummaryPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void*
 
 SInt32 CSummaryPane::CompareNames(CRouter* r1, CRouter* r2) {
     XAssertText(r1 && r2, "r1 && r2");
-    Str255 n1, n2;
-    r1->GetNickName(n1);
-    r2->GetNickName(n2);
-    return CompareFolded(n1, n2);
+    NameKey k1, k2;
+    MakeNameKey(r1, &k1);
+    MakeNameKey(r2, &k2);
+    return CompareKeys(k1, k2);
 }
 
 void CSummaryPane::BuildNodeList() {
@@ -229,23 +250,45 @@ void CSummaryPane::BuildNodeList() {
     CObject::ForgetCObject(&itsNodeList);
     itsNodeList = New<CList>(&CList::IList);
     itsNodeList->SetBlockSize(CDeviceList::kDeviceBlockSize);
+    itsNodeListOf = itsInternet;
     itsInternet->DoForRouters1(CollectRouter, itsNodeList);
     SortNodeList();
 }
 
+// The list's own heap sort by CompareNames, run over keys made once for
+// each device: the same order, ties included, with each name read once.
 void CSummaryPane::SortNodeList() {
     XAssertText(itsNodeList, "itsNodeList");
-    itsNodeList->SortArray(CompareItems);
+    const SInt32 count = itsNodeList->GetNumItems();
+    std::vector<NameKey> keys(static_cast<size_t>(count));
+    std::vector<const NameKey*> order(static_cast<size_t>(count));
+    for (SInt32 n = 0; n < count; ++n) {
+        MakeNameKey(Router(itsNodeList->NthItem(n + 1)), &keys[size_t(n)]);
+        order[size_t(n)] = &keys[size_t(n)];
+    }
+    USort::HeapSort(order.data(), count, SInt32(sizeof(const NameKey*)), CompareKeyItems);
+    for (SInt32 n = 0; n < count; ++n) {
+        CObject* item = order[size_t(n)]->device;
+        itsNodeList->SetArrayItem(&item, n + 1);
+    }
 }
 
 void CSummaryPane::AddNode(CRouter* device) {
     XAssertText(itsNodeList, "itsNodeList");
-    // After the run of devices whose names come before or equal its own.
-    SInt32 after = 0;
-    while (after < itsNodeList->GetNumItems() &&
-           CompareNames(Router(itsNodeList->NthItem(after + 1)), device) <= 0)
-        ++after;
-    itsNodeList->InsertAt(device, after + 1);
+    // After the run of devices whose names come before or equal its own,
+    // found by halving the sorted list.
+    NameKey key, other;
+    MakeNameKey(device, &key);
+    SInt32 low = 0, high = itsNodeList->GetNumItems();
+    while (low < high) {
+        const SInt32 mid = low + (high - low) / 2;
+        MakeNameKey(Router(itsNodeList->NthItem(mid + 1)), &other);
+        if (CompareKeys(other, key) <= 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    itsNodeList->InsertAt(device, low + 1);
 }
 
 void CSummaryPane::RmvNode(CRouter* device) {

@@ -83,8 +83,9 @@ public:
     void AdjustToEnclosure(const Rect* delta) override;
     void Draw(Rect* area) override;
 
-    // Devices and down counted, the node list made again (nothing without
-    // a model).
+    // Devices and down counted, and the node list made when it was not
+    // made for this model: it follows the model's change codes, and a
+    // synchronisation makes it again (nothing without a model).
     virtual void UpdateSummaryCounts();
     virtual void SetRouterCount(SInt32 n);
     virtual void SetDownCount(SInt32 n);
@@ -136,6 +137,9 @@ private:
 
     CInternet* itsInternet = nullptr;
     CList* itsNodeList = nullptr;
+    // The model the node list was made for (it follows its change codes
+    // from then on).
+    CInternet* itsNodeListOf = nullptr;
     CDevicePopupButton* itsButtons[4] = {nullptr, nullptr, nullptr, nullptr};
     SInt16 itsMinWidth = 0;
 };

@@ -53,6 +53,7 @@
 #include "UString.h"
 #include "UTQFileFormat.h"
 #include "UTQGlobals.h"
+#include "UWindowSystem.h"
 #include "XDateTime.h"
 #include "XDisk.h"
 #include "XFileHandle.h"
@@ -233,11 +234,28 @@ void CTQApp::Exit() {
 void CTQApp::Quit() { CGenericApp::Quit(); }
 
 void CTQApp::Poll() {
-    SeeReadySockets();
-    UTQGlobals::PollGlobals();
+    // The server core and the maps' models are polled when one of them
+    // has work: a socket of theirs may be ready, the tick one of them
+    // waits for has come, or an event was handled since (it may have
+    // started something). On the other turns (most of them, on a quiet
+    // map) they would only find nothing to do.
+    const Boolean quiet =
+        !UWindowSystem::DescriptorsMayBeReady() && SInt32(XTickCount() - itsModelsDueTick) < 0;
+    if (!quiet) {
+        SeeReadySockets();
+        UTQGlobals::PollGlobals();
+    }
     UMovies::Poll();
-    // The maps are the framework's documents: it polls them.
-    CGenericApp::Poll();
+    // The maps are the framework's documents: it polls them (their models
+    // only when they have work).
+    sModelsQuiet = quiet;
+    try {
+        CGenericApp::Poll();
+    } catch (...) {
+        sModelsQuiet = FALSE;
+        throw;
+    }
+    sModelsQuiet = FALSE;
     if (itsMenuBarKept) CMenuBarWindow::ShowIfAlone(this);
     if (itsWatchDog) itsWatchDog->Poll();
     CSNMPBrowser::RemoveFolders(FALSE);
@@ -250,13 +268,20 @@ void CTQApp::Poll() {
 // after the daemon's wait).
 void CTQApp::SeeReadySockets() {
     XWaitSet& sockets = itsReadySockets;
-    sockets.Reset(XTickCount(), 0);
+    const UInt32 now = XTickCount();
+    sockets.Reset(now, kModelsQuietTicks);
     UTQGlobals::AddWaits(sockets);
     for (SInt32 i = 1; itsMapDocuments && i <= itsMapDocuments->GetNumItems(); ++i)
         if (auto* doc = dynamic_cast<CTQDoc*>(itsMapDocuments->NthItem(i)); doc && doc->GetBody())
             doc->GetBody()->AddWaits(sockets);
-    sockets.Wait();
+    sockets.Look();
+    // Until the nearest tick a part waits for, the window system's wait
+    // watches the sockets: the next turn that finds one ready polls.
+    itsModelsDueTick = now + sockets.GetWaitTicks();
+    UWindowSystem::WatchDescriptors(sockets);
 }
+
+Boolean CTQApp::sModelsQuiet = FALSE;
 
 // The Mac checks (Carbon and system versions, a faulty SNMP extension) have
 // nothing to look at here: what is left is the program's own volume.

@@ -66,6 +66,9 @@ public:
     void Quit() override;
     // One turn of all monitoring; the idle chore calls it.
     void Poll() override;
+    // In this turn's Poll, the maps' models have no work (their documents
+    // leave them unpolled); FALSE outside it.
+    static Boolean ModelsAreQuiet() { return sModelsQuiet; }
     // False when the program cannot run here (it has told the user why).
     static Boolean CheckSystemRequirements();
     // Blocking name look-ups end when the user types Ctrl+. (or Escape).
@@ -158,13 +161,21 @@ protected:
 
     // Closes and forgets every one (at exit).
     void CloseMapDocuments();
-    // Before each poll: which of the server core's and the maps' sockets
-    // hold something (a poll that does not wait).
+    // Before each poll of the server core and the maps: which of their
+    // sockets hold something (a poll that does not wait), and until when
+    // none of them has work unless a socket becomes ready.
     void SeeReadySockets();
 
     CWatchDogTimer* itsWatchDog = nullptr;
     // The look of SeeReadySockets, kept from turn to turn.
     XWaitSet itsReadySockets{0, 0};
+    // The tick by which the server core and the maps are polled again
+    // whatever else happens, and the longest they wait for it: a part
+    // whose work comes due without a tick of its own (none should) is
+    // late by at most that.
+    UInt32 itsModelsDueTick = 0;
+    enum : UInt32 { kModelsQuietTicks = 15 };
+    static Boolean sModelsQuiet;
     Boolean itsEditModeMenuBar = FALSE;
     // The map documents, in the order they opened.
     CList* itsMapDocuments = nullptr;

@@ -22,6 +22,7 @@
 #include "CMapSettingsDialog.h"
 #include "CNetworkInfoDialog.h"
 #include "CRouterInfoDialog.h"
+#include "CTQApp.h"
 #include "CTQDaemonApp.h"
 #include "CTQMapDocument.h"
 #include "CTQView.h"
@@ -102,7 +103,7 @@ void CTQDoc::Poll() {
         itsDiscoveryOfferDue = FALSE;
         gApplication->AssignUrgentChore(New<CDiscoveryOfferChore>(&CDiscoveryOfferChore::IDiscoveryOfferChore, this));
     }
-    if (itsBody) itsBody->Poll();
+    if (itsBody && !CTQApp::ModelsAreQuiet()) itsBody->Poll();
     // The map in its window blinks its flashing vertices and steps its
     // ants (in browse mode; the pane keeps its own pace).
     if (itsView) itsView->Poll();

@@ -21,6 +21,7 @@
 #include "CTQApp.h"
 #include "UWindowSystem.h"
 #include "XBugReport.h"
+#include "XGetAddrInfoIP.h"
 #include "RGetOpt.h"
 #include "RTQDaemonConfig.h"
 #include "SKSetEffectiveUID.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
     CApplication::QueueLaunchEvents(int(launch.size() - 1), launch.data());
     app->Run();
     app->Exit();
+    // Lookups still inside the resolver end before the process does.
+    XGetAddrInfoIP::JoinWorkers(XGetAddrInfoIP::kExitWaitTicks);
     CObject::ForgetCObject(&app);
     RTQDaemonConfig::Install(nullptr);
     delete config;

@@ -45,14 +45,22 @@ void ToPString(const std::string& text, unsigned char* out) {
 }  // namespace
 
 CTQMapDocument* CTQMapDocument::CreateUntitled(CTQDaemonApp* app) {
+    CTQMapDocument* doc = CreateEmpty(app, FALSE);
+    doc->AnnounceOpened();
+    return doc;
+}
+
+CTQMapDocument* CTQMapDocument::CreatePlaceholder(CTQDaemonApp* app) { return CreateEmpty(app, TRUE); }
+
+CTQMapDocument* CTQMapDocument::CreateEmpty(CTQDaemonApp* app, Boolean placeholder) {
     CTQMapDocument* doc = New<CTQMapDocument>(&CTQMapDocument::ITQMapDocument, app);
+    doc->itsPlaceholder = placeholder;
     try {
         doc->NewFile();
     } catch (...) {
         doc->Dispose();
         throw;
     }
-    doc->AnnounceOpened();
     return doc;
 }
 
@@ -81,6 +89,7 @@ void CTQMapDocument::Dispose() {
 
 // The charts first: they name devices and links of the model.
 void CTQMapDocument::ForgetMap() {
+    itsOpened = FALSE;
     for (CStripChartWindow* chart : itsCharts) chart->Dispose();
     itsCharts.clear();
     CObject::ForgetCObject(&itsMainGraph);
@@ -167,6 +176,7 @@ void CTQMapDocument::NewFile() {
     LogOpenDocument();
     MakeMapAndGraph();
     ConnectMap();
+    itsOpened = TRUE;
 }
 
 void CTQMapDocument::OpenFile(XFile* file) {
@@ -190,6 +200,7 @@ void CTQMapDocument::OpenFile(XFile* file) {
     // picture someone asks for.
     for (CStripChartWindow* chart : itsCharts) chart->GetChart();
     ConnectMap();
+    itsOpened = TRUE;
 }
 
 void CTQMapDocument::SaveMap() {
@@ -371,14 +382,14 @@ void CTQMapDocument::GetFile(XFile* file) {
 Boolean CTQMapDocument::SameFile(const XFile* file) { return itsFile && itsFile->SameFile(file); }
 
 void CTQMapDocument::LogOpenDocument() {
-    if (!gInternetDispatcher) return;
+    if (!gInternetDispatcher || itsPlaceholder) return;
     Str255 name;
     GetName(name);
     gInternetDispatcher->CustomLogPrintf(nullptr, "Opening map \"%#s\"", static_cast<const unsigned char*>(name));
 }
 
 void CTQMapDocument::LogCloseDocument() {
-    if (!gInternetDispatcher) return;
+    if (!gInternetDispatcher || itsPlaceholder || !itsOpened) return;
     Str255 name;
     GetName(name);
     gInternetDispatcher->CustomLogPrintf(nullptr, "Closing map \"%#s\"", static_cast<const unsigned char*>(name));

@@ -5,15 +5,16 @@
 // placeholder of a reload), which owns it: the initialiser adds the
 // document to the application's list and Dispose removes it. The document
 // owns its model, graph, file, both access lists and the charts its map
-// file holds; Dispose writes "Closing map" and disposes them, saving
+// file holds; Dispose writes "Closing map" for a map that opened (not for
+// one whose open failed or was given up) and disposes them, saving
 // nothing (a map is saved only when a remote client asks for it).
 //
 // NewFile and OpenFile give the document a model and graph, tie the model
 // to the event-line dispatcher (its status changes become event lines) and
 // to the packet and trap dispatchers (replies and traps reach its devices),
-// and write "Opening map". File errors pass to the caller as exceptions; a
-// failed safe save leaves the old file as it was. Look-ups by identifier
-// take outside text and answer NULL for anything malformed.
+// and write "Opening map" as they begin. File errors pass to the caller as
+// exceptions; a failed safe save leaves the old file as it was. Look-ups
+// by identifier take outside text and answer NULL for anything malformed.
 //
 // The web method "*map.png" (any case) answers the map's picture as PNG,
 // "*map.jpeg" the same pixels as JPEG (the pages name it for browsers that
@@ -57,6 +58,10 @@ public:
     // model throws, the half-made document is disposed and the error
     // passes on.
     static CTQMapDocument* CreateUntitled(CTQDaemonApp* app);
+    // An empty untitled map that keeps the application's list from going
+    // empty while a reload closes and reopens the maps: no map anyone
+    // opens, so it writes no event line and no map list hears of it.
+    static CTQMapDocument* CreatePlaceholder(CTQDaemonApp* app);
     void Dispose() override;
     CDirectorOwner* AsDirectorOwner() override { return this; }
 
@@ -206,6 +211,9 @@ protected:
     ~CTQMapDocument() override = default;
 
 private:
+    // An untitled map with an empty model, disposed again when making it
+    // throws.
+    static CTQMapDocument* CreateEmpty(CTQDaemonApp* app, Boolean placeholder);
     void ForgetMap();
     void MakeMapAndGraph();
     UInt32 NewGraphID();
@@ -228,6 +236,10 @@ private:
     UInt32 itsLastUniqueID = 0;
     Boolean itsChanged = FALSE;
     Boolean itsAnnounced = FALSE;
+    // Its NewFile or OpenFile ended well: closing it is an event line.
+    Boolean itsOpened = FALSE;
+    // The reload's placeholder, which writes no event line.
+    Boolean itsPlaceholder = FALSE;
     CTQMapDoc* itsWindowDoc = nullptr;
     Rect itsWindowRect = {0, 0, 0, 0};
     LongPt itsGraphPosition = {0, 0};

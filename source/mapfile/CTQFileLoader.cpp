@@ -99,8 +99,11 @@ void CTQFileLoader::Load(RTQDoc doc) {
     if (view) view->SetIgnoreChanges(TRUE);
     internet->SetBroadcastOn(FALSE);
     try {
+        // The file's length once: asked for each record, it is a look at
+        // the file system each time.
+        const SInt32 length = itsStream->Size();
         Boolean ended = FALSE;
-        while (!ended && itsStream->Position() < itsStream->Size()) {
+        while (!ended && itsStream->Position() < length) {
             ended = ReadRecord();
             if (itsRecordCount > 0) UProgress::UpdateDelta(1);
         }

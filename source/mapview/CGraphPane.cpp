@@ -523,7 +523,7 @@ CColorDefinitions* CGraphPane::GetColorDefinitions() const {
 void CGraphPane::SetEdgeColor(SInt32 code) { itsEdgeColor = CColorDefinitions::CheckColorCode(code); }
 
 void CGraphPane::SynchronizeLabels() {
-    for (CVertexPane* vertex : Vertices()) vertex->InformLabelFormatChange(FALSE);
+    for (CVertexPane* vertex : Vertices()) vertex->SynchronizeLabel();
 }
 
 void CGraphPane::ApplyBackgroundColor() { BroadcastChange(kBackgroundColor, GetColorDefinitions()); }

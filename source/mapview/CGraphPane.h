@@ -246,7 +246,8 @@ public:
     UInt32 GetUniqueGraphID() const { return itsGraphID; }
     void SetUniqueGraphID(UInt32 id) { itsGraphID = id; }
     // Every vertex fills its label again from its format and its object's
-    // texts, announcing nothing.
+    // texts, announcing nothing (a device's only when they changed since
+    // it was filled).
     void SynchronizeLabels();
 
     // --- Drawing: background vertices, edges, the printing decorations;

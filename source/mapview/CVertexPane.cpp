@@ -471,13 +471,23 @@ void CVertexPane::InformLabelFormatChange(Boolean notify) {
 }
 
 void CVertexPane::InformDeviceUpdate() {
-    CRouter* device = GetRouter();
-    if (!device) return;
     // Sent with every reply, where the label seldom changes: filling it
     // costs far more than comparing what it reads.
+    if (LabelInputsChanged()) InformLabelFormatChange(TRUE);
+}
+
+void CVertexPane::SynchronizeLabel() {
+    // A device's label filled as its vertex loaded reads the same again
+    // unless what it reads changed since.
+    if (!GetRouter() || LabelInputsChanged()) InformLabelFormatChange(FALSE);
+}
+
+Boolean CVertexPane::LabelInputsChanged() {
+    CRouter* device = GetRouter();
+    if (!device) return FALSE;
     UInt8 inputs[sizeof itsLabelInputs];
     DigestDeviceLabelInputs(device, inputs);
-    if (!itsLabelFilled || memcmp(inputs, itsLabelInputs, sizeof inputs) != 0) InformLabelFormatChange(TRUE);
+    return !itsLabelFilled || memcmp(inputs, itsLabelInputs, sizeof inputs) != 0;
 }
 
 void CVertexPane::GetNameFromLabel(unsigned char* name) const {
@@ -561,7 +571,10 @@ Boolean CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, 
     memcpy(*format, stored + 1, stored[0]);
     CHandleStream* out = nullptr;
     try {
-        out = CHandleStream::OpenOutputStream(nullptr, 2048);
+        // Room for a label of a line or two at first, so that the block
+        // comes from the allocator's small sizes: a map of many devices
+        // fills a label for each as it opens.
+        out = CHandleStream::OpenOutputStream(nullptr, 256);
         FormFill(format, out, entries, count, context, nullptr);
         Handle text = out->GetStreamHandle();
         changed = SetLabelHandle(*text, XGetHandleSize(text));
@@ -1045,10 +1058,14 @@ void CVertexPane::Refresh() {
     if (!sGraphCanRefresh) return;
     // Only a window shows the label and the edges (the daemon's maps have
     // none).
-    if (GetWindow()) {
-        RefreshBorder();
+    if (GetWindow())
         for (CEdge* edge : itsEdges) edge->Refresh();
-    }
+    RefreshOwnArea();
+}
+
+void CVertexPane::RefreshOwnArea() {
+    if (!sGraphCanRefresh) return;
+    if (GetWindow()) RefreshBorder();
     CPane::Refresh();
     if (itsBadge != 0) RefreshBadge();
 }

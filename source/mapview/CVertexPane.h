@@ -195,11 +195,12 @@ public:
     void SetColor(SInt16 color) { itsInfo.color = color; }
     SInt16 GetBackColor() const { return itsBackColor; }
     // A change redraws the vertex where a window shows it (a blinking
-    // vertex, a new status colour).
+    // vertex, a new status colour): its frame, label and badge, not its
+    // edges, whose pixels the colour leaves as they are.
     void SetBackColor(SInt16 color) {
         if (color == itsBackColor) return;
         itsBackColor = color;
-        Refresh();
+        RefreshOwnArea();
     }
     // 0 none, 1 the reference point's badge (the only one; others are
     // asserted). A change refreshes the vertex, a badge going away while
@@ -237,6 +238,9 @@ public:
     // the format or one of the texts the device variables read changed
     // since the label was last filled.
     void InformDeviceUpdate();
+    // After its map loaded: filled again, announcing nothing, unless it is
+    // a device's whose format and texts are those it was last filled from.
+    void SynchronizeLabel();
     // The label's first line holding more than white space (none: the
     // last line), at most 255 bytes; empty without label text.
     void GetNameFromLabel(unsigned char* name) const;
@@ -320,6 +324,8 @@ public:
     // The label beside the vertex, its edges, the pane and, with a badge,
     // the badge's square, which reaches past the frame.
     void Refresh() override;
+    // What Refresh redraws but the edges.
+    void RefreshOwnArea();
     // While off, changes to vertices and edges invalidate nothing (a
     // change of many at once refreshes the graph once); on at first.
     static Boolean GetGraphCanRefresh() { return sGraphCanRefresh; }
@@ -367,6 +373,10 @@ protected:
     std::vector<CEdge*>& EdgeList() { return itsEdges; }
 
 private:
+    // A device's label format or one of the texts its variables read
+    // differs from what the label was last filled from (FALSE for a
+    // vertex of no device).
+    Boolean LabelInputsChanged();
     void ApplyGeometry(const VertexInfo& info);
     void ApplyLabelInfo(const VertexInfo& info);
     void ApplyLabelFormat();

@@ -114,6 +114,10 @@ SInt32 CInternet::ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock) {
     return itsRouters->ReceiveTrapByAddress(addr, sock);
 }
 Boolean CInternet::HasDeviceAt(CNodeAddr* addr) { return itsRouters->HasDeviceAt(addr); }
+UInt32 CInternet::FindTrapTakers(UInt32 agent, UInt32 source) { return itsRouters->FindTrapTakers(agent, source); }
+SInt32 CInternet::OfferTrap(CSocket* sock, Boolean ownOnly, Boolean muted) {
+    return itsRouters->OfferTrap(sock, ownOnly, muted);
+}
 
 // ---------------------------------------------------------------------------
 // Walks and look-ups

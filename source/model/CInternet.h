@@ -124,6 +124,11 @@ public:
     virtual SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock);
     // Whether one of the two would find a device for addr.
     virtual Boolean HasDeviceAt(CNodeAddr* addr);
+    // The trap dispatcher's one look-up of a trap's agent and source, and
+    // the offer to the devices it found (CNodeList::FindTrapTakers and
+    // OfferTrap).
+    virtual UInt32 FindTrapTakers(UInt32 agent, UInt32 source);
+    virtual SInt32 OfferTrap(CSocket* sock, Boolean ownOnly, Boolean muted);
 
     // Puts one question to every map that depends on `dispatcher`, in the
     // order they registered, whatever an earlier map answered, and adds up

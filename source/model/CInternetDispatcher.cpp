@@ -215,7 +215,6 @@ void CInternetDispatcher::RouterUnacknowledged(CRouter* router) {
 
 void CInternetDispatcher::RouterTrapReceived(CRouter* router) {
     CheckRouter(router);
-    if (itsTrapLinesMuted) return;
     Str255 mesg;
     router->GetLastTrapMessage(mesg);
     RouterLogMessage("TRAP"_p, router, mesg);

@@ -85,11 +85,6 @@ public:
     void RouterAcknowledged(CRouter* router);
     void RouterUnacknowledged(CRouter* router);
     void RouterTrapReceived(CRouter* router);
-    // While muted, a device's trap writes no "TRAP" line; the change still
-    // passes on to the dependents. The trap dispatcher mutes the lines of
-    // a trap over its source's rate limit while the maps take it.
-    void SetTrapLinesMuted(Boolean muted) { itsTrapLinesMuted = muted; }
-    Boolean AreTrapLinesMuted() const { return itsTrapLinesMuted; }
 
     // Every map in the order they were added.
     void DoForAllRouters1(CObjectFunc1 fn, void* arg);
@@ -102,7 +97,6 @@ protected:
 
 private:
     XString* itsLogMesg = nullptr;
-    Boolean itsTrapLinesMuted = FALSE;
 };
 
 extern CInternetDispatcher* gInternetDispatcher;

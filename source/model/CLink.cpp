@@ -48,6 +48,8 @@ void CLink::Dispose() {
     }
     if (itsRouter) {
         itsRouter->RmvLink(this);
+        // Off the device's list: its addresses are the device's no more.
+        if (GetLinkAddressCount() > 0) itsRouter->AddressesChanged();
         if (IsBroadcastOn() && GetLinkAddressCount() > 0 && itsRouter->GetFunction() == CRouter::kSwitch)
             itsRouter->Equilibriate("CLink::Dispose");
     }
@@ -217,6 +219,7 @@ CLinkAddr* CLink::AddLinkAddress(CNodeAddr* addr, UInt32 maskOrRange) {
     if (!linkAddr) {
         linkAddr = New<CLinkAddr>([addr](CLinkAddr* a) { a->ILinkAddr(addr->GetTransport(), addr->GetAddress(), 0); });
         itsAddresses->Append(linkAddr);
+        if (itsRouter) itsRouter->AddressesChanged();
     }
     linkAddr->SetIPMask(maskOrRange);
     linkAddr->SetAge(1);
@@ -264,6 +267,7 @@ void CLink::CleanLinkAddressList() {
         addr->Dispose();
         removed = TRUE;
     }
+    if (removed && itsRouter) itsRouter->AddressesChanged();
     if (removed && itsNetwork) itsNetwork->GlobalEquilibriate();
 }
 
@@ -332,7 +336,15 @@ void CLink::Load(CStream* stream, SInt32 version) {
     stream->Get(itsPhysAddress, sizeof itsPhysAddress);
     SInt16 count = stream->GetShort();
     if (count < 0) XThrow(kStreamErrBadData);
-    for (SInt16 n = 0; n < count; ++n) AddLinkAddress()->Load(stream);
+    // The device's address index learns of them once they are read, also
+    // when a damaged file stops the reading part way.
+    try {
+        for (SInt16 n = 0; n < count; ++n) AddLinkAddress()->Load(stream);
+    } catch (...) {
+        if (itsRouter) itsRouter->AddressesChanged();
+        throw;
+    }
+    if (count > 0 && itsRouter) itsRouter->AddressesChanged();
     if (version >= 1) itsPreferredSpeed = UInt32(stream->GetLong());
     if (version >= 2) SetPolling(stream->GetBoolean() != 0);
     if (version >= 3) SetFullDuplex(stream->GetBoolean() != 0);

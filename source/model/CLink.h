@@ -195,8 +195,8 @@ public:
     void LogUtilizationCalculation(RPercent percent);
 
     // --- Addresses
-    // A new invalid address at the end (for loading).
-    CLinkAddr* AddLinkAddress();
+    // Each addition or removal tells the device (CRouter::AddressesChanged),
+    // whose map indexes its addresses.
     // The equal address, or a new one, with the mask or range and age 1.
     CLinkAddr* AddLinkAddress(CNodeAddr* addr, UInt32 maskOrRange);
     CLinkAddr* AddLinkAddress(CNodeAddr* addr, UInt32 netStart, UInt32 netEnd);
@@ -220,6 +220,8 @@ protected:
     ~CLink() override = default;
 
 private:
+    // A new invalid address at the end, for Load to fill.
+    CLinkAddr* AddLinkAddress();
     void PrintInterfaceInfo(CStream* stream);
     void PrintFakeInterfaceInfo(CStream* stream);
     void PrintAddressInfo(CStream* stream);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "CDeviceList.h"
 #include "CInternet.h"
@@ -60,6 +61,8 @@ void CNetProblemList::AddDevices(CInternet* map, Boolean onlyNew) {
         std::unordered_set<CRouter*> listed;
     } walk{this, map, onlyNew, {}};
     walk.listed.reserve(size_t(GetNumItems()));
+    // Room for all the map's devices at once, not a block at a time.
+    if (const SInt32 wanted = GetNumItems() + map->GetNumRouters(); wanted > slots) Resize(wanted);
     for (SInt32 n = 1; n <= GetNumItems(); ++n) walk.listed.insert(NthProblem(n)->GetRouter());
     map->DoForRouters1(
         [](CObject* node, void* data) {
@@ -69,8 +72,9 @@ void CNetProblemList::AddDevices(CInternet* map, Boolean onlyNew) {
             const Boolean listed = w->listed.count(device) != 0;
             if (w->onlyNew && listed) return;
             XAssertText(!listed, "!FindProblem(router)");
+            // The walk meets each of the map's devices once: only the
+            // entries made before it are looked up.
             w->list->AppendProblem(w->map, device);
-            w->listed.insert(device);
         },
         &walk);
     if (itsSortFunc) Sort(itsSortFunc);
@@ -111,9 +115,32 @@ void CNetProblemList::Sort(USort::CompareFunc compare) {
     // The ties of the status and probe orders fall back on the present
     // places.
     UpdateProblemIndices();
-    if (compare) SortArray(compare);
+    if (compare == CNetProblem::GetColumnSort(CNetProblem::kColumnStatus))
+        SortByStatus();
+    else if (compare)
+        SortArray(compare);
     UpdateProblemIndices();
     itsSortFunc = compare;
+}
+
+// The status order puts every entry in a place of its own (no two have the
+// same place), so any sort gives the order the list's own gives. Each
+// entry's level is read once, not at each of the many comparisons of the
+// entries of a map of many devices, whose devices lie all over memory.
+void CNetProblemList::SortByStatus() {
+    struct Key {
+        SInt16 level;
+        SInt32 index;
+        CObject* entry;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(GetNumItems()));
+    for (SInt32 n = 1; n <= GetNumItems(); ++n)
+        keys.push_back({NthProblem(n)->GetStatusLevel(), NthProblem(n)->GetIndexInList(), NthItem(n)});
+    auto before = [](const Key& a, const Key& b) { return a.level != b.level ? a.level > b.level : a.index < b.index; };
+    if (std::is_sorted(keys.begin(), keys.end(), before)) return;
+    std::sort(keys.begin(), keys.end(), before);
+    for (SInt32 n = 1; n <= GetNumItems(); ++n) Store(&keys[size_t(n - 1)].entry, n);
 }
 
 void CNetProblemList::RenumberProblems(SInt32 first, SInt32 last) {

@@ -71,6 +71,8 @@ private:
     void AppendProblem(CInternet* map, CRouter* router);
     // Entries first to last learn their places.
     void RenumberProblems(SInt32 first, SInt32 last);
+    // Sort by the status order, over each entry's level read once.
+    void SortByStatus();
     // Deletes and disposes the entries the test picks, last to first.
     template <typename Test>
     void RemoveWhere(Test test);

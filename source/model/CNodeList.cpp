@@ -44,6 +44,8 @@ void CNodeList::Dispose() {
         while (!itsNodes->IsEmpty()) itsNodes->FirstItem()->Dispose();
     }
     if (itsAddrIndex) itsAddrIndex->RemoveAll();
+    itsDevicesByAddress.Clear();
+    itsTrapTakers.clear();
     CObject::ForgetCObject(&itsNodes);
     CObject::ForgetCObject(&itsAddrIndex);
     CObject::Dispose();
@@ -74,6 +76,7 @@ void CNodeList::AddNode(CNode* node) {
         itsSlots[node->itsSlot] = node;
     }
     if (node->GetAddress()) itsAddrIndex->Add(node->GetAddress(), node);
+    if (CRouter* router = AsRouter(node)) AddressesChanged(router);
     Reschedule(node);
     // A device that joins with notifications queued (one moved from
     // another list) keeps them going out.
@@ -85,6 +88,7 @@ void CNodeList::RmvNode(CNode* node) {
     if (node->itsListOrder == 0) return;
     DropPacketIDs(node);
     if (node->GetAddress()) itsAddrIndex->Remove(node->GetAddress(), node);
+    if (CRouter* router = AsRouter(node)) itsDevicesByAddress.Remove(router);
     itsNodes->Remove(node);
     itsSlots[node->itsSlot] = nullptr;
     itsFreeSlots.push_back(node->itsSlot);
@@ -97,6 +101,17 @@ void CNodeList::AddNodeAddress(CNodeAddr* addr, CNode* node) {
     XAssertText(addr, "addr");
     XAssertText(node, "node");
     itsAddrIndex->Add(addr, node);
+    if (CRouter* router = AsRouter(node)) AddressesChanged(router);
+}
+
+void CNodeList::AddressesChanged(CRouter* router) {
+    XAssertText(router, "router");
+    if (router->itsListOrder == 0) return;
+    itsAddressScratch.clear();
+    router->GetIPAddresses(itsAddressScratch);
+    CNodeAddr* own = router->GetAddress();
+    const UInt32 ownIP = own && own->IsIP() ? own->GetAddress() : 0;
+    itsDevicesByAddress.Set(router, ownIP, itsAddressScratch);
 }
 
 void CNodeList::RmvNodeAddress(CNodeAddr* addr, CNode* node) {
@@ -309,6 +324,10 @@ SInt32 CNodeList::ReceiveTrap(CNodeAddr* addr, CSocket* sock) {
 
 SInt32 CNodeList::ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock) {
     XAssertText(addr, "addr");
+    if (addr->IsIP()) {
+        FindTrapTakers(addr->GetAddress(), 0);
+        return OfferTrap(sock, FALSE, FALSE);
+    }
     SInt32 accepted = 0;
     for (LListIter it(itsNodes); !it.AtEnd(); it.Advance()) {
         CRouter* router = AsRouter(it.Item());
@@ -319,6 +338,7 @@ SInt32 CNodeList::ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock) {
 
 Boolean CNodeList::HasDeviceAt(CNodeAddr* addr) {
     XAssertText(addr, "addr");
+    if (addr->IsIP()) return itsDevicesByAddress.Has(addr->GetAddress());
     auto isDevice = [](CNode* node, void*) { return Boolean(AsRouter(node) != nullptr); };
     if (OfferToAddress(addr, isDevice, nullptr) > 0) return TRUE;
     for (LListIter it(itsNodes); !it.AtEnd(); it.Advance()) {
@@ -326,6 +346,47 @@ Boolean CNodeList::HasDeviceAt(CNodeAddr* addr) {
         if (router && router->HasAddress(addr)) return TRUE;
     }
     return FALSE;
+}
+
+UInt32 CNodeList::FindTrapTakers(UInt32 agent, UInt32 source) {
+    itsTrapTakers.clear();
+    itsTrapAgent = agent;
+    itsDevicesByAddress.ForEach(agent, [this](const RDeviceAddressIndex::Holder& h) {
+        itsTrapTakers.push_back({h.device, h.own});
+    });
+    if (itsTrapTakers.size() > 1)
+        std::sort(itsTrapTakers.begin(), itsTrapTakers.end(), [](const TrapTaker& a, const TrapTaker& b) {
+            return a.device->itsListOrder < b.device->itsListOrder;
+        });
+    UInt32 found = itsTrapTakers.empty() ? 0 : UInt32(kTrapAgentIsDevice);
+    if (source == agent ? found != 0 : itsDevicesByAddress.Has(source)) found |= kTrapSourceIsDevice;
+    return found;
+}
+
+SInt32 CNodeList::OfferTrap(CSocket* sock, Boolean ownOnly, Boolean muted) {
+    SInt32 accepted = 0;
+    // Taken out first: a device that takes the trap may route another one
+    // (nothing does today), which would fill the list anew.
+    std::vector<TrapTaker> takers;
+    takers.swap(itsTrapTakers);
+    const UInt32 agent = itsTrapAgent;
+    for (const TrapTaker& t : takers) {
+        if (ownOnly && !t.own) continue;
+        // A device that an earlier one's trap ended, or readdressed, is
+        // passed over: the index holds only listed devices.
+        if (!itsDevicesByAddress.Holds(agent, t.device)) continue;
+        if (muted) {
+            t.device->ReceiveMutedTrap();
+            accepted += 1;
+        } else if (t.device->ReceiveTrap(sock)) {
+            accepted += 1;
+        }
+    }
+    if (itsTrapTakers.empty()) {
+        itsTrapTakers.swap(takers);
+        itsTrapAgent = agent;
+    }
+    return accepted;
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,15 @@
 //   identifier (CNode::ClaimPacketID); the first of them in list order
 //   whose AcceptPacketID agrees is the only one offered the reply.
 //
+// - Traps go by the index of the devices' IPv4 addresses
+//   (RDeviceAddressIndex): every device's own address and its interfaces'
+//   addresses, kept true as devices join and leave, change their address
+//   and gain or lose interface addresses (AddressesChanged), so no trap
+//   walks the list. FindTrapTakers looks a trap's agent and source up once
+//   and keeps the devices at the agent address for OfferTrap, which
+//   offers the trap to them: the budget of lines and the delivery share
+//   the one look-up.
+//
 // Routing results count the devices that accepted. NULL arguments and a
 // device added twice are programming errors (assertions). Main thread only.
 #pragma once
@@ -36,12 +45,14 @@
 #include <vector>
 
 #include "CObject.h"
+#include "RDeviceAddressIndex.h"
 
 class CInternet;
 class CLList;
 class CNode;
 class CNodeAddr;
 class CNodeAddrMultiMap;
+class CRouter;
 class CSocket;
 struct TCPProbeInfo;
 
@@ -89,12 +100,30 @@ public:
     // Every device indexed under addr; the number that accepted.
     SInt32 ReceiveTCPStatus(CNodeAddr* addr, TCPProbeInfo* info);
     SInt32 ReceiveTrap(CNodeAddr* addr, CSocket* sock);
-    // Every device whose own or interface address is addr (a walk of the
-    // whole list); the number that accepted.
+    // Every device whose own or interface address is addr, in list order
+    // (an IPv4 address through the address index, another kind by a walk
+    // of the whole list); the number that accepted.
     SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock);
     // Whether ReceiveTrap or ReceiveTrapByAddress would find a device (a
     // router, which takes every trap) for addr.
     Boolean HasDeviceAt(CNodeAddr* addr);
+
+    // One trap's look-up in the address index: kTrapAgentIsDevice when a
+    // device has the agent address (its own or an interface's),
+    // kTrapSourceIsDevice when one has the datagram's source. The devices
+    // at the agent address are kept, in list order, for OfferTrap, until
+    // the next call.
+    enum : UInt32 { kTrapAgentIsDevice = 1, kTrapSourceIsDevice = 2 };
+    UInt32 FindTrapTakers(UInt32 agent, UInt32 source);
+    // The kept devices whose own address the agent is (ownOnly), or all of
+    // them, that are still listed: each gets ReceiveTrap, or, for a trap
+    // whose line the budget muted, ReceiveMutedTrap; the number that took
+    // it.
+    SInt32 OfferTrap(CSocket* sock, Boolean ownOnly, Boolean muted);
+    // The device's IPv4 addresses (CRouter::GetIPAddresses) may have
+    // changed: the index takes them anew. Nothing for a device not listed.
+    void AddressesChanged(CRouter* router);
+    const RDeviceAddressIndex& GetAddressIndex() const { return itsDevicesByAddress; }
 
     void DoForNodes1(CObjectFunc1 fn, void* arg);
     CNode* FindNode1(CObjectTest1 fn, void* arg);
@@ -153,6 +182,10 @@ private:
         UInt64 order;
         UInt32 slot;
     };
+    struct TrapTaker {
+        CRouter* device;
+        Boolean own;
+    };
     struct MaskUse {
         UInt32 mask;
         UInt32 count;
@@ -167,6 +200,10 @@ private:
     CInternet* itsInternet = nullptr;
     CLList* itsNodes = nullptr;
     CNodeAddrMultiMap* itsAddrIndex = nullptr;
+    RDeviceAddressIndex itsDevicesByAddress;
+    std::vector<TrapTaker> itsTrapTakers;  // FindTrapTakers' last answer
+    UInt32 itsTrapAgent = 0;
+    std::vector<UInt32> itsAddressScratch;
     UInt32 itsNextNotifyTime = 0;
     SInt32 itsNumDown = 0;
     SInt32 itsNumAlarms = 0;

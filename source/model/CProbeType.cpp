@@ -278,16 +278,23 @@ Handle CProbeType::ReadRawSection(CStream* stream, const SectionRange& s) {
     return h;
 }
 
-// An output template: leading and trailing white space removed, then one
-// CR.
+// An output template: leading and trailing white space removed, its line
+// ends (a file written here ends them with LF or CR LF) made the CRs that
+// end the lines of the system's texts, then one CR.
 Handle CProbeType::ReadOutputSection(CStream* stream, const SectionRange& s) {
     SKForgetHandle output(ReadRawSection(stream, s));
     Handle h = output.Get();
     SInt32 len = XGetHandleSize(h);
     len = UString::RemovePrecedingWhiteSpace(*h, len);
     len = UString::RemoveTrailingWhiteSpace(*h, len);
-    XThrowIfError(XResizeHandle(h, len + 1));
-    (*h)[len] = '\r';
+    SInt32 kept = 0;
+    for (SInt32 i = 0; i < len; ++i) {
+        const char c = (*h)[i];
+        if (c == '\r' && i + 1 < len && (*h)[i + 1] == '\n') continue;
+        (*h)[kept++] = c == '\n' ? '\r' : c;
+    }
+    XThrowIfError(XResizeHandle(h, kept + 1));
+    (*h)[kept] = '\r';
     return output.Detach();
 }
 

@@ -8,6 +8,7 @@
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CLink.h"
+#include "CLinkAddr.h"
 #include "CListOfLinks.h"
 #include "CNetAttribute.h"
 #include "CNetwork.h"
@@ -150,6 +151,23 @@ void CRouter::PollCycleFinished() {
 Boolean CRouter::HasAddress(CNodeAddr* addr) {
     CNodeAddr* own = GetAddress();
     return (own && own->IsValid() && own->IsEqual(addr)) || FindAddress(addr) != nullptr;
+}
+
+void CRouter::GetIPAddresses(std::vector<UInt32>& out) {
+    CNodeAddr* own = GetAddress();
+    if (own && own->IsIP() && own->IsValid()) out.push_back(own->GetAddress());
+    const SInt32 links = GetNumLinks();
+    for (SInt32 n = 1; n <= links; ++n) {
+        CLink* link = itsLinks->NthLink(n);
+        for (SInt32 a = 1; a <= link->GetLinkAddressCount(); ++a) {
+            CLinkAddr* addr = link->GetNthLinkAddress(a);
+            if (addr->IsIP() && addr->IsValid()) out.push_back(addr->GetAddress());
+        }
+    }
+}
+
+void CRouter::AddressesChanged() {
+    if (CNodeList* list = GetNodeList()) list->AddressesChanged(this);
 }
 
 void CRouter::ResetStats() {
@@ -453,17 +471,20 @@ Boolean CRouter::ReceiveTrap(CSocket* sock) {
     Str255 text;
     UMIB_Traps::PrintTrapToString(text);
     SetLastTrapMessage(text);
-    if (!UMIB_Traps::IsAuthenticationFailureTrap()) {
-        if (IsHoldOffTimerSet()) {
-            SetAttribute(kAttrTrapPending, TRUE);
-        } else {
-            SetHoldOffTimer(SInt32(kTrapHoldOffTicks / 60));
-            SetAttribute(kAttrTrapPending, FALSE);
-            ForceImmediateAndCompletePoll();
-        }
-    }
+    CRouter::ReceiveMutedTrap();
     InformTrap();
     return TRUE;
+}
+
+void CRouter::ReceiveMutedTrap() {
+    if (UMIB_Traps::IsAuthenticationFailureTrap()) return;
+    if (IsHoldOffTimerSet()) {
+        SetAttribute(kAttrTrapPending, TRUE);
+    } else {
+        SetHoldOffTimer(SInt32(kTrapHoldOffTicks / 60));
+        SetAttribute(kAttrTrapPending, FALSE);
+        ForceImmediateAndCompletePoll();
+    }
 }
 
 void CRouter::InformHoldOffTimerFired() {

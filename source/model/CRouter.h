@@ -42,6 +42,8 @@
 // Broken preconditions are assertions. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "CNode.h"
 #include "CThresholdLevel.h"
 #include "RNetidDiscFlags.h"
@@ -328,6 +330,10 @@ public:
     // Records the trap of the shared SNMP packet and tells of it; an
     // authentication-failure trap forces no poll. sock must exist.
     Boolean ReceiveTrap(CSocket* sock) override;
+    // A trap of the shared packet whose line the budget of trap lines
+    // muted: the poll it asks for (as ReceiveTrap's), and nothing else: no
+    // text formatted or kept, no change told, no notification.
+    virtual void ReceiveMutedTrap();
     void InformHoldOffTimerFired() override;
 
     // --- Link walks
@@ -504,6 +510,12 @@ public:
 
     // The device's address is known and equals addr, or a link holds addr.
     virtual Boolean HasAddress(CNodeAddr* addr);
+    // Appends the IPv4 addresses for which HasAddress is true: its own
+    // when known, and every interface address (repeats may come). The
+    // node list's address index holds these; whatever changes them calls
+    // AddressesChanged.
+    virtual void GetIPAddresses(std::vector<UInt32>& out);
+    void AddressesChanged();
     // Runs the device's notification queue; the node list calls it only
     // while HasPendingNotifications (it is told by NotifyUser).
     virtual void PollNotifyQueue();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CHandleStream.h"
 #include "CRouter.h"
 #include "CStream.h"
 #include "CTCPProbeInfo.h"
@@ -66,6 +67,7 @@ struct CTCPScriptHandle::PrintContext {
     CRouter* device;
     SInt32 depth;
     SInt32 fills;  // "^" values filled so far in this printout
+    Boolean missing = FALSE;  // a variable was not found
 };
 
 // ---------------------------------------------------------------------------
@@ -240,12 +242,29 @@ void FillOutputVariable(CStream* stream, const unsigned char* name, void* data, 
 
 }  // namespace
 
+// The output tells what the device's last run found. Before its first run
+// there is nothing to tell; a line that names a value the run did not
+// store (a server that never answered stored no status) is left out
+// rather than shown with a placeholder in its place.
 void CTCPScriptHandle::PrintRouterInfo(CRouter* device, CStream* stream) {
     XAssertText(device, "device");
     XAssertText(stream, "stream");
     if (!itsScriptOutput) return;
+    Handle list = DeviceList(device);
+    if (!list || CTCPStringMap::FindIndexInHandle(list, "_!_"_p) == 0) return;
+    const std::string output(*itsScriptOutput, size_t(XGetHandleSize(itsScriptOutput)));
     PrintContext context{this, device, 0, 0};
-    FormFill(itsScriptOutput, stream, kOutputFillers, kOutputFillerCount, &context, nullptr);
+    for (size_t from = 0; from < output.size();) {
+        size_t end = output.find('\r', from);
+        end = end == std::string::npos ? output.size() : end + 1;
+        context.missing = FALSE;
+        const std::string line = CHandleStream::WrittenBytes(256, [&](CHandleStream* out) {
+            FormFillPtr(output.data() + from, SInt32(end - from), out, kOutputFillers, kOutputFillerCount, &context,
+                        nullptr);
+        });
+        if (!context.missing) stream->Put(line.data(), SInt32(line.size()));
+        from = end;
+    }
 }
 
 void CTCPScriptHandle::PrintRouterVariable(CRouter* device, const unsigned char* name, CStream* stream) {
@@ -259,6 +278,7 @@ void CTCPScriptHandle::PrintVariable(PrintContext* context, const unsigned char*
     // Only values of the last run count: the pairs after the marker.
     const SInt32 k = list ? CTCPStringMap::FindIDInHandle(list, name, value) : 0;
     if (k == 0) {
+        context->missing = TRUE;
         stream->Printf("(NOT FOUND: %#s)", name);
         return;
     }

@@ -68,7 +68,9 @@ public:
     void SetScriptOutput(Handle text);
     Handle GetScriptOutput() const { return itsScriptOutput; }
 
-    // The script output for device into stream; nothing without output.
+    // The script output for device into stream, filled with the values of
+    // its last run: nothing without output or before the device's first
+    // run, and no line that names a value the run did not store.
     void PrintRouterInfo(CRouter* device, CStream* stream);
     // One variable of the device's last run, as the output prints it.
     void PrintRouterVariable(CRouter* device, const unsigned char* name, CStream* stream);

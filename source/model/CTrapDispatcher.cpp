@@ -6,6 +6,7 @@
 #include "CInternetDispatcher.h"
 #include "CNetworkServices.h"
 #include "CNodeAddr.h"
+#include "CNodeList.h"
 #include "CSocket.h"
 #include "SKNodeAddr.h"
 #include "UMIB_Traps.h"
@@ -23,26 +24,6 @@ const unsigned char* const kTrapKind = "trap"_p;
 // What SpecifyTrap answers for a well-formed message of another PDU type.
 constexpr SInt32 kNotAV1Trap = -13;
 constexpr UInt16 kNoOtherPort = 161;
-
-// Mutes the devices' trap lines for one trap and restores the switch as
-// it was, also when a map throws.
-class SKMuteTrapLines {
-public:
-    explicit SKMuteTrapLines(Boolean mute) : itsDispatcher(mute ? gInternetDispatcher : nullptr) {
-        if (itsDispatcher == nullptr) return;
-        itsWas = itsDispatcher->AreTrapLinesMuted();
-        itsDispatcher->SetTrapLinesMuted(TRUE);
-    }
-    ~SKMuteTrapLines() {
-        if (itsDispatcher != nullptr && gInternetDispatcher == itsDispatcher) itsDispatcher->SetTrapLinesMuted(itsWas);
-    }
-    SKMuteTrapLines(const SKMuteTrapLines&) = delete;
-    SKMuteTrapLines& operator=(const SKMuteTrapLines&) = delete;
-
-private:
-    CInternetDispatcher* itsDispatcher;
-    Boolean itsWas = FALSE;
-};
 
 }  // namespace
 
@@ -183,42 +164,38 @@ void CTrapDispatcher::HandlePacket(CSocket* sock) {
     // really came from ends the trap's text when the two differ, so a
     // forged or forwarded trap can be told in its event line.
     const UInt32 source = sock->GetSource(), agentIP = USNMPReader::GetTrapAgentIPAddress();
-    SKNodeAddr agent;
-    agent->SetNodeAddr(kIPTransport, agentIP);
-    CNodeAddr* addr = agent;
-    auto isDevice = [](CNodeAddr* at) {
-        return [at](CInternet* map) { return map->HasDeviceAt(at) ? SInt32(1) : SInt32(0); };
-    };
-    const Boolean agentIsDevice = CInternet::AskEveryMap(this, isDevice(addr)) > 0;
-    Boolean sourceIsDevice = FALSE;
-    if (!agentIsDevice && source != agentIP) {
-        SKNodeAddr from;
-        from->SetNodeAddr(kIPTransport, source);
-        sourceIsDevice = CInternet::AskEveryMap(this, isDevice(from)) > 0;
-    }
+    // One look-up in each map's address index, for the budget and the
+    // delivery alike.
+    UInt32 found = 0;
+    CInternet::AskEveryMap(this, [&found, agentIP, source](CInternet* map) {
+        found |= map->FindTrapTakers(agentIP, source);
+        return SInt32(0);
+    });
     // Limited by the datagram's real source: the agent address is free
     // for any sender to write, so a flood could spread over many of them.
     // Sources are free to forge too: all of them share one limit as well,
-    // and the traps of the devices on the maps one of their own, so that
-    // a flood from elsewhere never hides a device's trap.
+    // and the traps whose source is a device's address one of their own,
+    // so that only a forger of a device's own address can mute it.
     const UInt32 now = XTickCount();
-    const RTrapRateLimit::Verdict verdict =
-        agentIsDevice    ? itsLineLimit.AdmitFromDevice(source, agentIP, now)
-        : sourceIsDevice ? itsLineLimit.AdmitFromDevice(source, source, now)
-                         : itsLineLimit.Admit(source, now);
+    const RTrapRateLimit::Verdict verdict = (found & CNodeList::kTrapSourceIsDevice) != 0
+                                                ? itsLineLimit.AdmitFromDevice(source, now)
+                                                : itsLineLimit.Admit(source, now);
     const Boolean logged = verdict == RTrapRateLimit::kAdmitted;
     if (verdict == RTrapRateLimit::kOverSourceLimit) Count(&IntakeCounts::overLimit, 1);
     if (verdict == RTrapRateLimit::kOverTotalLimit) Count(&IntakeCounts::overAllLimit, 1);
-    // Only a device at the agent address takes the trap: the walks that
-    // found none would find none again.
-    if (agentIsDevice) {
-        auto byMainAddress = [addr, sock](CInternet* map) { return map->ReceiveTrap(addr, sock); };
-        auto byAnyAddress = [addr, sock](CInternet* map) { return map->ReceiveTrapByAddress(addr, sock); };
-        SKMuteTrapLines mute(!logged);
-        if (CInternet::AskEveryMap(this, byMainAddress) > 0) return;
-        if (CInternet::AskEveryMap(this, byAnyAddress) > 0) return;
+    // The devices at the agent address take it: those whose own address
+    // it is, else those with it among their interfaces'. A muted trap
+    // only asks for their poll; nothing of it is formatted.
+    if ((found & CNodeList::kTrapAgentIsDevice) != 0) {
+        auto offer = [sock, logged](Boolean ownOnly) {
+            return [sock, logged, ownOnly](CInternet* map) { return map->OfferTrap(sock, ownOnly, !logged); };
+        };
+        if (CInternet::AskEveryMap(this, offer(TRUE)) > 0) return;
+        if (CInternet::AskEveryMap(this, offer(FALSE)) > 0) return;
     }
     if (gInternetDispatcher == nullptr || !logged) return;
+    SKNodeAddr agent;
+    agent->SetNodeAddr(kIPTransport, agentIP);
     Str255 agentText, trapText;
     agent->GetString(agentText);
     // The text has no control byte left (UMIB_Traps), and it is an

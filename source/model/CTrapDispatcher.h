@@ -4,30 +4,34 @@
 // It holds the shared trap socket (port 162) open while listening there is
 // on, and the listener of the second port (socket identifier 7) while that
 // switch is on; every map (CInternet) is its dependent. Each trap is
-// decoded into the shared SNMP packet and offered by its agent address,
-// first to the devices whose main address it is, then, when nobody took
-// it, to every device that has it among its addresses. The agent address
-// is the one inside the trap, which any sender can write: when it differs
-// from the datagram's real source, the trap's text ends with that source
-// ("(via 127.0.0.1)"), in the device's TRAP line as in the "(not on map)"
-// line.
+// decoded into the shared SNMP packet, and each map looks its agent
+// address and its datagram source up once in its index of the devices'
+// addresses (CInternet::FindTrapTakers). It is offered to the devices
+// whose main address the agent address is, then, when nobody took it, to
+// every device that has it among its interfaces' addresses. The agent
+// address is the one inside the trap, which any sender can write: when it
+// differs from the datagram's real source, the trap's text ends with that
+// source ("(via 127.0.0.1)"), in the device's TRAP line as in the "(not on
+// map)" line.
 //
 // A trap that no map takes becomes an event line of kind "trap" with the
 // agent address and the trap's text. Trap communities are not checked:
 // any host can send a trap naming any agent, so the lines traps may write
-// are limited (RTrapRateLimit): per source, by the datagram's real source,
-// and for all sources together. A trap whose agent address or source is a
-// device on an open map is limited for all sources by a budget of the
-// devices' own, which traps from elsewhere cannot spend. A trap over
-// either limit is decoded and offered to the maps as any other (devices
-// keep its text, notify and poll), but neither its "TRAP" lines nor its
-// "(not on map)" line are written. Once the minute is over, each source
-// over its own limit gets one line of kind "trap", "N traps from A
-// suppressed (more than L a second)", and the traps over the limit of all
-// sources one line, "N traps from M sources suppressed (more than C a
-// second from all sources)" ("more than 4096 sources" when more came than
-// are counted), which ends ", D of them from devices on a map" when the
-// devices' budget turned D of them away.
+// are limited (RTrapRateLimit) before anything of the trap is formatted:
+// per source, by the datagram's real source, and for all sources
+// together. A trap whose datagram source is a device's address (its own
+// or an interface's) on an open map is limited by budgets of the devices'
+// own, which traps from elsewhere cannot spend, whatever agent they name.
+// A trap over either limit writes no line and formats nothing: the
+// devices at its agent address only have their poll hurried as by any
+// trap (CRouter::ReceiveMutedTrap), and keep the text, the notification
+// and the change of the last trap that had its line. Once the minute is
+// over, each source over its own limit gets one line of kind "trap", "N
+// traps from A suppressed (more than L a second)", and the traps over the
+// limit of all sources one line, "N traps from M sources suppressed (more
+// than C a second from all sources)" ("more than 4096 sources" when more
+// came than are counted), which ends ", D of them from devices on a map"
+// when the devices' budget turned D of them away.
 //
 // What is not logged is counted: a well-formed message that is not an
 // SNMPv1 trap (an SNMPv2 trap included), a datagram that does not decode,

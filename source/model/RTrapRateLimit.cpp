@@ -1,4 +1,5 @@
-// The budgets of trap event lines: per source, and of all sources.
+// The budgets of trap event lines: per source, and of all sources, for
+// traps from devices and from no device.
 #include "RTrapRateLimit.h"
 
 #include <algorithm>
@@ -17,24 +18,19 @@ UInt32 TicksSince(UInt32 since, UInt32 now) {
 // ---------------------------------------------------------------------------
 // Admitting a line
 
-RTrapRateLimit::Verdict RTrapRateLimit::Admit(UInt32 source, UInt32 now, const UInt32* device) {
-    Budget& bySource = itsSources.Find(source, now, itsBounds.sources);
+RTrapRateLimit::Verdict RTrapRateLimit::Admit(UInt32 source, UInt32 now, Boolean fromDevice) {
+    Budget& bySource = (fromDevice ? itsDevices : itsSources).Find(source, now, itsBounds.sources);
     bySource.Open(now);
     if (bySource.inWindow >= itsPerSecond) {
         ++bySource.suppressed;
         return kOverSourceLimit;
     }
-    Window& inAll = device != nullptr ? itsDeviceLines : itsLines;
-    Budget* byDevice = device != nullptr ? &itsDevices.Find(*device, now, itsBounds.sources) : nullptr;
-    if (byDevice != nullptr) byDevice->Open(now);
-    // Both looked at, so the window of all slides on either way.
-    const Boolean roomInAll = inAll.HasRoom(now, itsTotalPerSecond);
-    if (!roomInAll || (byDevice != nullptr && byDevice->inWindow >= itsPerSecond)) {
-        NoteOverTotal(source, device != nullptr);
+    Window& inAll = fromDevice ? itsDeviceLines : itsLines;
+    if (!inAll.HasRoom(now, itsTotalPerSecond)) {
+        NoteOverTotal(source, fromDevice);
         return kOverTotalLimit;
     }
     ++bySource.inWindow;
-    if (byDevice != nullptr) ++byDevice->inWindow;
     inAll.Add();
     return kAdmitted;
 }
@@ -99,16 +95,29 @@ void RTrapRateLimit::Table::DropIdle(UInt32 now) {
 
 std::vector<RTrapRateLimit::Suppressed> RTrapRateLimit::TakeSuppressed() {
     std::vector<Suppressed> out;
-    for (auto& [source, budget] : itsSources.entries) {
-        if (budget.suppressed == 0) continue;
-        out.push_back({source, budget.suppressed});
-        budget.suppressed = 0;
+    UInt32 others = 0;
+    for (Table* table : {&itsSources, &itsDevices}) {
+        for (auto& [source, budget] : table->entries) {
+            if (budget.suppressed == 0) continue;
+            out.push_back({source, budget.suppressed});
+            budget.suppressed = 0;
+        }
+        others += table->others.suppressed;
+        table->others.suppressed = 0;
     }
     std::sort(out.begin(), out.end(), [](const Suppressed& a, const Suppressed& b) { return a.source < b.source; });
+    // An address that sent as a device and as none (a device that joined
+    // or left a map meanwhile) has one count.
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (kept > 0 && out[kept - 1].source == out[i].source)
+            out[kept - 1].count += out[i].count;
+        else
+            out[kept++] = out[i];
+    }
+    out.resize(kept);
     // First, also before a datagram that claimed the source 0.0.0.0.
-    Budget& others = itsSources.others;
-    if (others.suppressed != 0) out.insert(out.begin(), {kOtherSources, others.suppressed});
-    others.suppressed = 0;
+    if (others != 0) out.insert(out.begin(), {kOtherSources, others});
     return out;
 }
 

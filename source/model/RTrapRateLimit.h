@@ -22,15 +22,17 @@
 // trap within its source's budget but over this one is answered
 // kOverTotalLimit; it is not charged to its source.
 //
-// Devices. A trap whose datagram source or agent address is a device on
-// an open map (AdmitFromDevice, with that device's address) is charged,
-// beside its source, to a budget of the devices' own: the same total
-// count in any 60 ticks in a row, of which one device's address may take
-// at most the per-second count in its window (kept as the sources are, in
-// a table of the same bound). Traps from no device never spend it, so a
-// flood from addresses that are no device mutes none of a device's
-// traps; and a flood that names one device's address mutes no other
-// device's. A device's trap over either is answered kOverTotalLimit too.
+// Devices. A trap whose datagram source is a device on an open map (its
+// own address or one of its interfaces': AdmitFromDevice) is charged
+// instead to budgets of the devices' own: its source's per-second count
+// in a table of device sources (of the same bound, so that a flood from
+// many addresses that are no device never pushes a device into the shared
+// budget of "other sources"), and the same total count in any 60 ticks
+// in a row for all devices together. Traps from no device never spend
+// them, whatever agent they name: only a sender of datagrams with a
+// device's own source address spends that device's budget, and one who
+// forges as many devices' addresses as the total holds per-source counts
+// (ten, as shipped) the devices' total.
 //
 // TakeSuppressedInAll hands over how many traps were answered
 // kOverTotalLimit, how many of them were from devices, and from how many
@@ -39,8 +41,8 @@
 // smaller (Bounds), for tests.
 //
 // So a flood of forged source addresses is bounded too (at most twice the
-// total count of lines a second, half of it only for traps that name a
-// device), and the memory never grows with what a peer sends. Tick
+// total count of lines a second, half of it only for traps from devices'
+// addresses), and the memory never grows with what a peer sends. Tick
 // arithmetic is wrap-safe; a tick before the last one seen counts as the
 // last one. Owned by value by the trap dispatcher; main thread only.
 #pragma once
@@ -99,16 +101,21 @@ public:
 
     // Whether a trap from `source` that arrives at tick `now` may write its
     // line; any other answer counts it as suppressed. Admit is for a trap
-    // from no device, AdmitFromDevice for one whose source or agent is the
-    // device at `device`.
-    Verdict Admit(UInt32 source, UInt32 now) { return Admit(source, now, nullptr); }
-    Verdict AdmitFromDevice(UInt32 source, UInt32 device, UInt32 now) { return Admit(source, now, &device); }
+    // whose datagram source is no device, AdmitFromDevice for one whose
+    // source is a device's address.
+    Verdict Admit(UInt32 source, UInt32 now) { return Admit(source, now, FALSE); }
+    Verdict AdmitFromDevice(UInt32 source, UInt32 now) { return Admit(source, now, TRUE); }
     // The traps over their source's budget since the last call, by source,
-    // ascending (the other sources, 0, first); the counts start again at 0.
+    // ascending (the other sources, 0, first), a device's source and
+    // another summed when one address was both; the counts start again at
+    // 0.
     std::vector<Suppressed> TakeSuppressed();
     // The traps over the budget of all sources since the last call.
     SuppressedInAll TakeSuppressedInAll();
+    // The sources held in the table of sources that are no device, and in
+    // the devices' own.
     SInt32 GetSourceCount() const { return SInt32(itsSources.entries.size()); }
+    SInt32 GetDeviceSourceCount() const { return SInt32(itsDevices.entries.size()); }
 
 private:
     struct Budget {
@@ -154,14 +161,14 @@ private:
         }
     };
 
-    Verdict Admit(UInt32 source, UInt32 now, const UInt32* device);
+    Verdict Admit(UInt32 source, UInt32 now, Boolean fromDevice);
     void NoteOverTotal(UInt32 source, Boolean fromDevice);
 
     Bounds itsBounds;
     UInt32 itsPerSecond = kDefaultPerSecond;
     UInt32 itsTotalPerSecond = kDefaultTotalPerSecond;
-    Table itsSources;
-    Table itsDevices;
+    Table itsSources;       // sources that are no device
+    Table itsDevices;       // devices' addresses
     Window itsLines;        // of traps from no device
     Window itsDeviceLines;  // of traps from devices
 

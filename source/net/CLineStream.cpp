@@ -8,6 +8,7 @@
 #include "CNetStream.h"
 #include "RBERBuf.h"
 #include "UString.h"
+#include "XDateTime.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ SInt16 CLineStream::Poll() {
     itsResult = itsStream->Read(itsEnd, &n);
     if (itsResult == 0 && n > 0) {
         itsReceived = TRUE;
+        itsLastReceived = XTickCount();
         n = std::min(n, room);
         if (itsRejectTelnetOptions) RejectTelnetOptions(itsEnd, &n);
         itsEnd += n;

@@ -123,6 +123,8 @@ public:
     // The peer has sent a byte since the stream began (telnet negotiation
     // that the filter removes included).
     Boolean HasReceived() const { return itsReceived; }
+    // The tick at which the last bytes came (once HasReceived).
+    UInt32 GetLastReceived() const { return itsLastReceived; }
     CNetStream* GetNetStream() const { return itsStream; }
 
     static constexpr SInt32 kMaxPutline = 1024;
@@ -164,4 +166,5 @@ private:
     Boolean itsBERReported = FALSE;
     Boolean itsReadsHeld = FALSE;
     Boolean itsReceived = FALSE;
+    UInt32 itsLastReceived = 0;
 };

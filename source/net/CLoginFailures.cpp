@@ -35,10 +35,17 @@ const unsigned char* KindOf(const unsigned char* kind) { return kind[0] == 4 ? k
 // ---------------------------------------------------------------------------
 // Life
 
-void CLoginFailures::ILoginFailures() {
+void CLoginFailures::ILoginFailures() { ILoginFailuresWithin(Limits()); }
+
+void CLoginFailures::ILoginFailuresWithin(const Limits& limits) {
+    itsLimits = limits;
     itsRecords.clear();
     itsOverflow = Record();
     itsTrusted.clear();
+    itsUserPasses.clear();
+    itsPassesExpire = FALSE;
+    itsNet16Failed.clear();
+    itsNet16Sweep = FALSE;
     itsBlocks.clear();
     for (auto& asking : itsAsking) asking.clear();
     itsFull = FALSE;
@@ -91,7 +98,7 @@ UInt32 CLoginFailures::DelayAfter(SInt32 failures) {
 
 Boolean CLoginFailures::OverflowWaits() const { return itsOverflow.waiting && !Reached(itsOverflow.readyTick); }
 
-Boolean CLoginFailures::SharesOverflow() const { return itsRecords.size() >= kMostAddresses || OverflowWaits(); }
+Boolean CLoginFailures::SharesOverflow() const { return itsRecords.size() >= itsLimits.addresses || OverflowWaits(); }
 
 CLoginFailures::Record* CLoginFailures::Find(UInt32 address) {
     auto it = itsRecords.find(address);
@@ -129,20 +136,129 @@ Boolean CLoginFailures::HasTrustedUser(UInt32 address) const {
     return FALSE;
 }
 
-void CLoginFailures::Trust(UInt32 address, const unsigned char* user) {
-    const std::string key = TrustKey(address, user);
-    if (itsTrusted.size() >= kMostTrusted && itsTrusted.find(key) == itsTrusted.end()) {
-        // The oldest success gives up its place.
-        UInt32 now = XTickCount();
-        auto oldest = std::max_element(itsTrusted.begin(), itsTrusted.end(), [now](const auto& a, const auto& b) {
-            return now - a.second < now - b.second;
-        });
-        itsTrusted.erase(oldest);
-    }
-    itsTrusted[key] = XTickCount();
+size_t CLoginFailures::GetPassCount(const unsigned char* user) const {
+    auto it = itsUserPasses.find(TrustKey(0, user).substr(4));
+    return it != itsUserPasses.end() ? it->second.size() : 0;
 }
 
-void CLoginFailures::Distrust(UInt32 address, const unsigned char* user) { itsTrusted.erase(TrustKey(address, user)); }
+void CLoginFailures::Trust(UInt32 address, const unsigned char* user) {
+    const std::string key = TrustKey(address, user), name = key.substr(4);
+    if (itsTrusted.count(key) != 0) {
+        // Renewed: now the user's newest.
+        std::vector<UInt32>& mine = itsUserPasses[name];
+        mine.erase(std::remove(mine.begin(), mine.end(), address), mine.end());
+    } else if (itsUserPasses.count(name) != 0 && itsUserPasses[name].size() >= itsLimits.passesPerUser) {
+        GiveUpOldestPass(name);
+    } else if (itsTrusted.size() >= itsLimits.trusted) {
+        ForgetExpiredPasses();
+        if (itsTrusted.size() >= itsLimits.trusted) {
+            // Room is made from the user's own passes only.
+            if (itsUserPasses.count(name) == 0) return;
+            GiveUpOldestPass(name);
+        }
+    }
+    itsUserPasses[name].push_back(address);
+    itsTrusted[key] = XTickCount();
+    if (!itsPassesExpire) {
+        itsPassesExpire = TRUE;
+        itsPassesExpireAt = XTickCount() + kTrustedTicks;
+        ScheduleAt(itsPassesExpireAt);
+    }
+}
+
+void CLoginFailures::GiveUpOldestPass(const std::string& name) {
+    auto it = itsUserPasses.find(name);
+    if (it == itsUserPasses.end()) return;
+    std::vector<UInt32>& mine = it->second;
+    if (!mine.empty()) {
+        itsTrusted.erase(TrustKey(mine.front(), nullptr) + name);
+        mine.erase(mine.begin());
+    }
+    if (mine.empty()) itsUserPasses.erase(it);
+}
+
+void CLoginFailures::Distrust(UInt32 address, const unsigned char* user) {
+    const std::string key = TrustKey(address, user);
+    if (itsTrusted.erase(key) == 0) return;
+    auto it = itsUserPasses.find(key.substr(4));
+    if (it == itsUserPasses.end()) return;
+    std::vector<UInt32>& mine = it->second;
+    mine.erase(std::remove(mine.begin(), mine.end(), address), mine.end());
+    if (mine.empty()) itsUserPasses.erase(it);
+}
+
+Boolean CLoginFailures::ForgetExpiredPasses() {
+    Boolean any = FALSE, left = FALSE;
+    UInt32 soonest = 0;
+    for (auto it = itsTrusted.begin(); it != itsTrusted.end();) {
+        const UInt32 over = it->second + kTrustedTicks;
+        if (!Reached(over)) {
+            if (!left || Before(over, soonest)) soonest = over;
+            left = TRUE;
+            ++it;
+            continue;
+        }
+        const std::string name = it->first.substr(4);
+        UInt32 address = 0;
+        for (int i = 0; i < 4; i++) address = address << 8 | UInt8(it->first[size_t(i)]);
+        it = itsTrusted.erase(it);
+        auto passes = itsUserPasses.find(name);
+        if (passes != itsUserPasses.end()) {
+            std::vector<UInt32>& mine = passes->second;
+            mine.erase(std::remove(mine.begin(), mine.end(), address), mine.end());
+            if (mine.empty()) itsUserPasses.erase(passes);
+        }
+        any = TRUE;
+    }
+    itsPassesExpire = left;
+    itsPassesExpireAt = soonest;
+    if (left) ScheduleAt(soonest);
+    return any;
+}
+
+// ---------------------------------------------------------------------------
+// The /16s that failed
+
+Boolean CLoginFailures::Net16Failed(UInt32 address, UInt32* tick) const {
+    auto it = itsNet16Failed.find(address >> 16);
+    if (it == itsNet16Failed.end() || Reached(it->second + kFreshTicks)) return FALSE;
+    if (tick != nullptr) *tick = it->second;
+    return TRUE;
+}
+
+void CLoginFailures::NoteNet16Failure(UInt32 address) {
+    itsNet16Failed[address >> 16] = XTickCount();
+    if (!itsNet16Sweep) {
+        itsNet16Sweep = TRUE;
+        itsNet16SweepAt = XTickCount() + kFreshTicks;
+        ScheduleAt(itsNet16SweepAt);
+    }
+}
+
+void CLoginFailures::SweepNet16s() {
+    Boolean left = FALSE;
+    UInt32 soonest = 0;
+    for (auto it = itsNet16Failed.begin(); it != itsNet16Failed.end();) {
+        const UInt32 over = it->second + kFreshTicks;
+        if (Reached(over)) {
+            it = itsNet16Failed.erase(it);
+            continue;
+        }
+        if (!left || Before(over, soonest)) soonest = over;
+        left = TRUE;
+        ++it;
+    }
+    itsNet16Sweep = left;
+    itsNet16SweepAt = soonest;
+}
+
+Boolean CLoginFailures::LetFail(SInt32 level, UInt32 address, UInt32* tick) const {
+    if (level == kLevels - 1) return Net16Failed(address, tick);
+    auto it = itsBlocks.find(BlockKey(level, address));
+    if (it == itsBlocks.end() || !it->second.served) return FALSE;
+    *tick = it->second.lastServed;
+    return TRUE;
+}
 
 // ---------------------------------------------------------------------------
 // Budgets and turns
@@ -183,7 +299,7 @@ CLoginFailures::Block* CLoginFailures::FindBlock(SInt32 level, UInt32 address) {
 
 CLoginFailures::Block* CLoginFailures::MakeBlock(SInt32 level, UInt32 address, Boolean forAsk) {
     if (Block* b = FindBlock(level, address)) return b;
-    const size_t most = forAsk ? kMostBlocks / 2 : kMostBlocks;
+    const size_t most = forAsk ? itsLimits.blocks / 2 : itsLimits.blocks;
     // A full table is swept at most once a tick.
     if (itsBlocks.size() >= most && (!itsSwept || itsSweptAt != XTickCount())) {
         itsSwept = TRUE;
@@ -215,9 +331,10 @@ void CLoginFailures::NoteAsk(UInt32 address, UInt32 from) {
 }
 
 Boolean CLoginFailures::Behind(SInt32 level, UInt32 address, SInt32 left) {
-    auto mine = itsBlocks.find(BlockKey(level, address));
+    UInt32 mine = 0;
     // A block never let fail goes first.
-    if (mine == itsBlocks.end() || !mine->second.served) return FALSE;
+    if (!LetFail(level, address, &mine)) return FALSE;
+    const UInt64 myKey = BlockKey(level, address);
     const UInt64 parent = level + 1 < kLevels ? BlockKey(level + 1, address) & 0xFFFFFFFF : 0;
     const UInt32 now = XTickCount();
     auto reached = [now](UInt32 tick) { return static_cast<SInt32>(now - tick) >= 0; };
@@ -232,9 +349,16 @@ Boolean CLoginFailures::Behind(SInt32 level, UInt32 address, SInt32 left) {
         }
         ++it;
         const Block& b = found->second;
-        if (key == mine->first || !reached(b.askFrom)) continue;
+        if (key == myKey || !reached(b.askFrom)) continue;
         if (level + 1 < kLevels && (BlockKey(level + 1, UInt32(key)) & 0xFFFFFFFF) != parent) continue;
-        if (!b.served || Before(b.lastServed, mine->second.lastServed)) ahead++;
+        UInt32 theirs = 0;
+        if (!LetFail(level, UInt32(key), &theirs)) {
+            // A /16 that failed nothing lately spends none of the overall
+            // budget: it takes no turn there.
+            if (level < kLevels - 1) ahead++;
+        } else if (Before(theirs, mine)) {
+            ahead++;
+        }
     }
     return ahead >= left;
 }
@@ -285,13 +409,15 @@ UInt32 CLoginFailures::GetReadyTick(UInt32 address, const unsigned char* user) {
     for (SInt32 level = 1; level < kLevels; level++)
         if (Block* b = FindBlock(level, address); b != nullptr && b->budget.left <= 0)
             waitFor(NextRefill(b->budget, LevelBudget(level)));
+    // A /16 that failed nothing lately is outside the overall budget.
+    const Boolean overall = Net16Failed(address, nullptr);
     Refill(itsBudget, kBudgetFailures);
-    if (itsBudget.left <= 0) waitFor(NextRefill(itsBudget, kBudgetFailures));
+    if (overall && itsBudget.left <= 0) waitFor(NextRefill(itsBudget, kBudgetFailures));
     const UInt32 from = waits ? ready : XTickCount();
     if (!waits) {
         // The failures a budget still allows go first to the blocks under
         // it that waited for them and were let fail longer ago.
-        for (SInt32 level = 0; level < kLevels && !waits; level++) {
+        for (SInt32 level = 0; level < (overall ? kLevels : kLevels - 1) && !waits; level++) {
             const Block* parent = level + 1 < kLevels ? FindBlock(level + 1, address) : nullptr;
             const SInt32 left = level + 1 < kLevels ? (parent != nullptr ? parent->budget.left : LevelBudget(level + 1))
                                                     : itsBudget.left;
@@ -312,7 +438,9 @@ SInt32 CLoginFailures::GetFailures(UInt32 address) const {
 void CLoginFailures::NoteFailure(UInt32 address, const unsigned char* user, const unsigned char* kind) {
     const UInt32 now = XTickCount();
     Refill(itsBudget, kBudgetFailures);
-    if (itsBudget.left > 0) itsBudget.left--;
+    // A /16's first failure in kFreshTicks is outside the overall budget.
+    if (Net16Failed(address, nullptr) && itsBudget.left > 0) itsBudget.left--;
+    NoteNet16Failure(address);
     for (SInt32 level = 0; level < kLevels; level++) {
         if (Block* b = MakeBlock(level, address, FALSE)) {
             if (LevelBudget(level) > 0 && b->budget.left > 0) b->budget.left--;
@@ -325,7 +453,7 @@ void CLoginFailures::NoteFailure(UInt32 address, const unsigned char* user, cons
     auto it = itsRecords.find(address);
     if (it != itsRecords.end()) {
         r = &it->second;
-    } else if (!OverflowWaits() && (itsRecords.size() < kMostAddresses || MakeRoom())) {
+    } else if (!OverflowWaits() && (itsRecords.size() < itsLimits.addresses || MakeRoom())) {
         r = &itsRecords.emplace(address, Record()).first->second;
     } else {
         r = &itsOverflow;
@@ -400,7 +528,7 @@ void CLoginFailures::AddToSum(UInt32 address, SInt32 failures, const unsigned ch
     EndLineMinute(FALSE);
     itsSummed = std::min(itsSummed + failures, kMostCounted);
     // Counting the addresses costs at most a table's worth.
-    if (itsSummedAddresses.size() < kMostAddresses) itsSummedAddresses.insert(address);
+    if (itsSummedAddresses.size() < itsLimits.addresses) itsSummedAddresses.insert(address);
     CopyKind(itsSummedKind, kind);
     ScheduleAt(itsLineMinute + kSummaryTicks);
 }
@@ -417,7 +545,7 @@ void CLoginFailures::EndLineMinute(Boolean now) {
             UServerLog::Printf(KindOf(itsSummedKind), "%#s from %#s", text, from);
         } else {
             UServerLog::Printf(KindOf(itsSummedKind), "%#s from %s%ld addresses", text,
-                               itsSummedAddresses.size() >= kMostAddresses ? "more than " : "", addresses);
+                               itsSummedAddresses.size() >= itsLimits.addresses ? "more than " : "", addresses);
         }
     }
     itsSummed = 0;
@@ -466,6 +594,10 @@ void CLoginFailures::Poll() {
     Schedule(itsOverflow);
     ForgetIdleBlocks();
     if (!itsBlocks.empty()) ScheduleAt(XTickCount() + kSummaryTicks);
+    if (itsPassesExpire && Reached(itsPassesExpireAt)) ForgetExpiredPasses();
+    if (itsPassesExpire) ScheduleAt(itsPassesExpireAt);
+    if (itsNet16Sweep && Reached(itsNet16SweepAt)) SweepNet16s();
+    if (itsNet16Sweep) ScheduleAt(itsNet16SweepAt);
     EndLineMinute(FALSE);
     if (itsSummed > 0) ScheduleAt(itsLineMinute + kSummaryTicks);
 }

@@ -19,22 +19,32 @@
 // kBudgetFailures. A failure spends one of each; once one of them is
 // spent, a credential it bounds waits for the next failure that bucket
 // allows. An attack from one network block spends that block's
-// budget and leaves the overall budget to the others. Where looks wait for
-// a budget, they are let go in turn by block: a bucket keeps its failures
-// for the blocks under it (the /16s under the overall budget, the /24s
-// under a /16's, the addresses under a /24's) that wait for it and were
-// let fail longest ago or never, so a block whose looks have waited since
-// the last failure of another block goes before that block's next look.
+// budget and leaves the overall budget to the others. A /16 from which
+// nothing failed within kFreshTicks is outside the overall budget: its
+// looks never wait for it and its first failure spends none of it, so a
+// first-time user from such a network is never held behind an attack
+// spread over other networks, whatever their number; such an attack gets
+// one answer more for each of its /16s a day (each /16's last failure is
+// kept a day: at most 65,536 of them). Where looks wait for a budget,
+// they are let go in turn by block: a bucket keeps its failures for the
+// blocks under it (the /16s under the overall budget, the /24s under a
+// /16's, the addresses under a /24's) that wait for it and were let fail
+// longest ago or never, so a block whose looks have waited since the last
+// failure of another block goes before that block's next look.
 //
 // A right log-in trusts the address and the user name it proved (names
 // compare without regard to case), within kTrustedTicks, until a failure
-// for that name from that address; at most kMostTrusted pairs are kept. A
-// trusted pair waits for nothing: a client that logs in correctly is not
-// held by others' failures. A failure for any other name from the address
-// is counted and waits as any other, and a success forgets no failure. A
-// look whose name is not known yet (a connection's first lines, before it
-// names its user) is let go from an address with a trusted pair; its
-// credential is asked about again with the name.
+// for that name from that address. A user holds passes for at most
+// kPassesPerUser addresses: a right log-in from one more gives up that
+// user's own oldest pass, never another user's; once kMostTrusted passes
+// are kept in all, a user who holds none gets none until passes expire.
+// So no account, by logging in from ever new addresses, makes another
+// user a stranger. A trusted pair waits for nothing: a client that logs
+// in correctly is not held by others' failures. A failure for any other
+// name from the address is counted and waits as any other, and a success
+// forgets no failure. A look whose name is not known yet (a connection's
+// first lines, before it names its user) is let go from an address with a
+// trusted pair; its credential is asked about again with the name.
 //
 // Memory is bounded: an address whose last failure is an hour old is
 // forgotten, and a record is dropped only when it neither waits nor failed
@@ -44,7 +54,9 @@
 // while that shared record waits. A block is kept while its bucket refills
 // or its looks wait, at most kMostBlocks of them, half of them at most
 // for looks that wait (beyond those, a failure spends the budgets of the
-// blocks kept, and always the overall one).
+// blocks kept, and always the overall one). The bounds are the Limits the
+// record was made with: the server core's are the constants below, a test
+// may give smaller ones.
 //
 // Failures are not logged one by one: an address whose last summary line
 // is a minute old or older (or that has none) gets "1 failed log-in from
@@ -64,6 +76,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "CObject.h"
 
@@ -85,10 +98,21 @@ public:
     // A look let go in its turn has this long to come back for it.
     static constexpr UInt32 kTurnTicks = 60;
     static constexpr UInt32 kTrustedTicks = 24 * 60 * 60 * 60;
-    static constexpr size_t kMostTrusted = 1024;
+    static constexpr size_t kMostTrusted = 16384;
+    static constexpr size_t kPassesPerUser = 16;
+    // How long a /16's last failure keeps it under the overall budget.
+    static constexpr UInt32 kFreshTicks = 24 * 60 * 60 * 60;
     static constexpr SInt32 kLinesPerMinute = 5;
 
+    struct Limits {
+        size_t addresses = kMostAddresses;
+        size_t blocks = kMostBlocks;
+        size_t trusted = kMostTrusted;
+        size_t passesPerUser = kPassesPerUser;
+    };
+
     void ILoginFailures();
+    void ILoginFailuresWithin(const Limits& limits);
     // Writes the lines still owed.
     void Dispose() override;
 
@@ -119,6 +143,12 @@ public:
     size_t GetRecordCount() const { return itsRecords.size(); }
     // The network blocks kept.
     size_t GetBlockCount() const { return itsBlocks.size(); }
+    // The passes kept, and those of one user.
+    size_t GetPassCount() const { return itsTrusted.size(); }
+    size_t GetPassCount(const unsigned char* user) const;
+    // Some address of the /16 failed within kFreshTicks.
+    Boolean HasNetworkFailed(UInt32 address) const { return Net16Failed(address, nullptr); }
+    const Limits& GetLimits() const { return itsLimits; }
 
     // Writes the summary lines that are due and forgets quiet addresses.
     void Poll();
@@ -182,7 +212,19 @@ private:
     Boolean OverflowWaits() const;
     void Trust(UInt32 address, const unsigned char* user);
     void Distrust(UInt32 address, const unsigned char* user);
+    // The user's oldest pass is given up.
+    void GiveUpOldestPass(const std::string& name);
+    // Drops the passes whose time is over; false when none was.
+    Boolean ForgetExpiredPasses();
     static std::string TrustKey(UInt32 address, const unsigned char* user);
+    // The /16 of the address failed within kFreshTicks, at *tick.
+    Boolean Net16Failed(UInt32 address, UInt32* tick) const;
+    void NoteNet16Failure(UInt32 address);
+    // Forgets the /16s' failures older than kFreshTicks.
+    void SweepNet16s();
+    // The block at the level was let fail (a /16 within kFreshTicks), at
+    // *tick.
+    Boolean LetFail(SInt32 level, UInt32 address, UInt32* tick) const;
     // Budgets and turns.
     static UInt64 BlockKey(SInt32 level, UInt32 address);
     static SInt32 LevelBudget(SInt32 level);
@@ -217,9 +259,22 @@ private:
 
     std::unordered_map<UInt32, Record> itsRecords;
     Record itsOverflow;
+    Limits itsLimits;
     // Addresses and users trusted after a success (TrustKey: the address's
     // four bytes and the name in lower case), and the tick of that success.
     std::map<std::string, UInt32> itsTrusted;
+    // Each user's passes (by the name in lower case): their addresses, the
+    // oldest success first.
+    std::unordered_map<std::string, std::vector<UInt32>> itsUserPasses;
+    // A pass may expire at this tick or later: Poll drops those over.
+    Boolean itsPassesExpire = FALSE;
+    UInt32 itsPassesExpireAt = 0;
+    // The tick of each /16's last failure within kFreshTicks, by its top
+    // 16 bits (some older ones, until they are swept).
+    std::unordered_map<UInt32, UInt32> itsNet16Failed;
+    // The /16s' failures are swept for those over kFreshTicks at this tick.
+    Boolean itsNet16Sweep = FALSE;
+    UInt32 itsNet16SweepAt = 0;
     std::unordered_map<UInt64, Block> itsBlocks;
     // The blocks of each level whose looks may wait for a turn (some no
     // longer do: they are dropped as they are met).

@@ -385,13 +385,20 @@ void CStreamConnection::CheckConnectRetry() {
 
 Boolean CStreamConnection::SentNothingYet() const { return !itsStream->HasReceived(); }
 
-Boolean CStreamConnection::HasSentNothing() {
-    if (!SentNothingYet()) return FALSE;
-    if (itsState != kStreamConnected) return TRUE;
+void CStreamConnection::LookForInput() {
+    if (itsState != kStreamConnected) return;
+    const Boolean received = itsStream->HasReceived();
+    const UInt32 last = itsStream->GetLastReceived();
+    const SInt32 buffered = itsStream->GetBufferedCount();
     itsStream->Poll();
-    if (SentNothingYet()) return TRUE;
-    itsMoreInput = TRUE;
-    return FALSE;
+    if (itsStream->HasReceived() != received || itsStream->GetLastReceived() != last ||
+        itsStream->GetBufferedCount() > buffered)
+        itsMoreInput = TRUE;
+}
+
+UInt32 CStreamConnection::GetQuietTicks() const {
+    if (itsConnectedTick == 0) return 0;
+    return XTickCount() - (itsStream->HasReceived() ? itsStream->GetLastReceived() : itsConnectedTick);
 }
 
 UInt32 CStreamConnection::GetTicksConnected() const {

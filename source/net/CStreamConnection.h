@@ -141,12 +141,16 @@ public:
     virtual Boolean IsSession() { return FALSE; }
     // The user a session logged in as; empty for a connection that is none.
     virtual void GetSessionUser(unsigned char* user) { user[0] = 0; }
-    // The peer has sent nothing since it connected: the bytes its stream
-    // received, and a look at the stream for bytes that came since the
-    // last poll (any it finds are delivered by the next poll, at once).
-    Boolean HasSentNothing();
-    // The same, from what the stream holds already, without the look.
+    // A look at the stream for bytes that came since the last poll (any it
+    // finds are delivered by the next poll, at once), so that what
+    // SentNothingYet and GetQuietTicks tell is fresh.
+    void LookForInput();
+    // The peer has sent nothing since it connected, by the bytes its
+    // stream received.
     Boolean SentNothingYet() const;
+    // The ticks since the peer's last bytes came, or since it connected
+    // when it sent none; 0 before it connected.
+    UInt32 GetQuietTicks() const;
 
     // Queues the characters of a length-prefixed string.
     void WriteStr(const unsigned char* text);

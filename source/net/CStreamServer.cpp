@@ -293,6 +293,11 @@ void CStreamServer::RemoveDisconnected() {
         XAssert(aConnection != NULL);
         if (aConnection->GetStreamState() != kStreamDisconnected) continue;
         if (aConnection == itsPausedListener) ForgetPausedListener();
+        // A client that held its place silent: its network takes free
+        // places only for a while.
+        if (aConnection->WasAccepted() && !aConnection->IsSession() && aConnection->SentNothingYet() &&
+            aConnection->GetTicksConnected() >= RStreamPlaces::kGraceTicks)
+            itsSilentNetworks.Note(aConnection->GetRemoteAddress());
         itsConnections->Remove(aConnection);
         aConnection->Dispose();
     }
@@ -343,6 +348,7 @@ Boolean CStreamServer::TakeClient(CStreamConnection* client) {
     CStreamConnection* replaced = nullptr;
     if (HasRoomFor(client, &replaced)) {
         if (replaced != nullptr) {
+            itsSilentNetworks.Note(replaced->GetRemoteAddress());
             LogTurnedAway(itsLetGo, replaced->GetRemoteAddress());
             // Reported gone, and removed, at its next poll.
             replaced->Close();
@@ -376,21 +382,30 @@ Boolean CStreamServer::HasRoomFor(CStreamConnection* client, CStreamConnection**
         auto* c = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
         if (!IsOtherClient(c, client) || c->IsSession()) continue;
         const UInt32 address = c->GetRemoteAddress();
-        others.push_back({address, c->GetTicksConnected(), LoggedInBefore(address), c->SentNothingYet()});
+        others.push_back({address, c->GetTicksConnected(), LoggedInBefore(address), c->SentNothingYet(),
+                          c->GetQuietTicks(), itsSilentNetworks.Has(address)});
         holders.push_back(c);
     }
     const RStreamPlaces places(itsMostClients, itsMostClientsPerAddress);
     const UInt32 address = client->GetRemoteAddress();
     const Boolean known = LoggedInBefore(address);
+    const Boolean marked = itsSilentNetworks.Has(address);
     for (;;) {
-        RStreamPlaces::Verdict verdict = places.Place(others, address, known);
+        RStreamPlaces::Verdict verdict = places.Place(others, address, known, marked);
         if (!verdict.admitted || verdict.replaced == RStreamPlaces::kNone) return verdict.admitted;
-        // Its first bytes may have come since its last poll.
-        if (holders[verdict.replaced]->HasSentNothing()) {
-            *replaced = holders[verdict.replaced];
+        // Its bytes may have come since its last poll: asked afresh, it is
+        // let go only if it is as silent and quiet as it was.
+        CStreamConnection* c = holders[verdict.replaced];
+        RStreamPlaces::Client& was = others[verdict.replaced];
+        c->LookForInput();
+        const Boolean silent = c->SentNothingYet();
+        const UInt32 quiet = c->GetQuietTicks();
+        if (silent == was.silent && quiet >= was.quiet) {
+            *replaced = c;
             return TRUE;
         }
-        others[verdict.replaced].silent = FALSE;
+        was.silent = silent;
+        was.quiet = quiet;
     }
 }
 

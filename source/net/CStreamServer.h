@@ -31,9 +31,12 @@
 // addresses that logged in rightly before (gLoginFailures), and the last
 // quarter only for a network that holds none (RStreamPlaces). A client
 // beyond them is closed as it is accepted, before a byte of it is read or
-// any hook hears of it, unless it takes the place of a silent client
-// (one that has sent nothing, asked of its stream once more first): that
-// one is closed and reported gone at the next poll. Refusals and silent
+// any hook hears of it, unless it takes the place of a silent or quiet
+// client (its stream asked once more first): that one is closed and
+// reported gone at the next poll. The server keeps the networks whose
+// clients it let go so, or whose clients it removed having sent nothing
+// after holding a place RStreamPlaces::kGraceTicks or more
+// (RStreamPlaces::SilentNetworks). Refusals and silent
 // clients let go are each an event line at most once a minute, with
 // their count. Sessions (remote access and telnet) are counted apart, at
 // their log-in, against the most connections (HasRoomForSession).
@@ -51,6 +54,7 @@
 #include <vector>
 
 #include "CCollaborator.h"
+#include "RStreamPlaces.h"
 
 class XWaitSet;
 class CList;
@@ -247,6 +251,8 @@ protected:
     Boolean itsAcceptFailing = FALSE;
     TurnedAway itsRefused;
     TurnedAway itsLetGo;
+    // The networks whose clients were let go, or closed, silent.
+    RStreamPlaces::SilentNetworks itsSilentNetworks;
 };
 
 // The telnet server as the layers below it see it (the web pages' and the

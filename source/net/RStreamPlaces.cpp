@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "XDateTime.h"
+
 Boolean RStreamPlaces::Admits(SInt32 taken, SInt32 held) const {
     if (taken >= itsMost || held >= itsPerHolder) return FALSE;
     // The reserve is for newcomers only.
     return held == 0 || taken < itsMost - GetReserve();
 }
 
-RStreamPlaces::Verdict RStreamPlaces::Place(const std::vector<Client>& others, UInt32 address, Boolean known) const {
+RStreamPlaces::Verdict RStreamPlaces::Place(const std::vector<Client>& others, UInt32 address, Boolean known,
+                                            Boolean marked) const {
     const UInt32 block = BlockOf(address);
     SInt32 taken = 0, strangers = 0;
     std::unordered_map<UInt32, SInt32> byAddress, byBlock;
@@ -35,13 +38,8 @@ RStreamPlaces::Verdict RStreamPlaces::Place(const std::vector<Client>& others, U
 
     // No room: a network, or else an address of its network, that holds
     // none takes a silent client's place from the one that holds the most.
-    Boolean inBlock;
-    if (heldByBlock == 0)
-        inBlock = FALSE;
-    else if (heldByAddress == 0)
-        inBlock = TRUE;
-    else
-        return verdict;
+    if (heldByAddress != 0) return verdict;
+    const Boolean inBlock = heldByBlock != 0;
     SInt32 mostHeld = 1;
     for (size_t i = 0; i < others.size(); i++) {
         const Client& c = others[i];
@@ -55,8 +53,45 @@ RStreamPlaces::Verdict RStreamPlaces::Place(const std::vector<Client>& others, U
             mostHeld = held;
         }
     }
+    if (verdict.replaced != kNone || marked) {
+        verdict.admitted = verdict.replaced != kNone;
+        return verdict;
+    }
+    // Else the client quiet longest, a silent network's first.
+    for (size_t i = 0; i < others.size(); i++) {
+        const Client& c = others[i];
+        if ((c.known && !known) || c.quiet < (c.marked ? kBriefTicks : kGraceTicks)) continue;
+        if (verdict.replaced == kNone) {
+            verdict.replaced = i;
+            continue;
+        }
+        const Client& best = others[verdict.replaced];
+        if (c.marked != best.marked ? c.marked : c.quiet > best.quiet) verdict.replaced = i;
+    }
     verdict.admitted = verdict.replaced != kNone;
     return verdict;
+}
+
+void RStreamPlaces::SilentNetworks::Note(UInt32 address) {
+    const UInt32 block = BlockOf(address), now = XTickCount();
+    itsTicks[block] = now;
+    itsOrder.emplace_back(block, now);
+    // The oldest notes go once over or beyond the bound; stale ones on
+    // the way.
+    while (!itsOrder.empty()) {
+        auto [front, tick] = itsOrder.front();
+        auto it = itsTicks.find(front);
+        const Boolean stale = it == itsTicks.end() || it->second != tick;
+        const Boolean over = now - tick >= kSilentTicks || itsTicks.size() > kMostSilent;
+        if (!stale && !over && itsOrder.size() <= 2 * kMostSilent) break;
+        if (!stale) itsTicks.erase(it);
+        itsOrder.pop_front();
+    }
+}
+
+Boolean RStreamPlaces::SilentNetworks::Has(UInt32 address) const {
+    auto it = itsTicks.find(BlockOf(address));
+    return it != itsTicks.end() && XTickCount() - it->second < kSilentTicks;
 }
 
 SInt32 RStreamPlaces::SessionShare(SInt32 most) { return std::max<SInt32>(1, most / 2); }

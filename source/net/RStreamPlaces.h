@@ -24,6 +24,20 @@
 // replacement evens the shares and a crowd cannot turn the places over
 // endlessly; and a stranger takes only a stranger's place.
 //
+// Beyond that, so that a crowd of one client a network, however many
+// networks, leaves a first-time user served, an address that holds none
+// takes the place of the client quiet longest (nothing received since
+// its last bytes, or since its connect), whatever its network: first of a
+// network that let a silent client go lately, quiet kBriefTicks at least,
+// else of any network, quiet kGraceTicks at least (a client that is
+// sending, or a person typing a name at a prompt, is not let go). A
+// client of a network that let a silent client go lately takes free places
+// only, so a crowd that is let go cannot turn the places over in its turn:
+// SilentNetworks keeps those networks, the /24s whose clients were let go
+// to make room or were closed having sent nothing after holding a place
+// kGraceTicks or more, for kSilentTicks (at most kMostSilent of them, the
+// oldest forgotten first).
+//
 // Sessions: the rule of the shares twice, by user and by address, each
 // holding at most half of the server's sessions (one at least); and one
 // place kept for a member of "Administrators" when the server has two or
@@ -31,10 +45,13 @@
 // server's total only: the read-only sessions of another user, from any
 // address, the machine's own among them, never keep him out.
 //
-// Plain values; the counts are the caller's (see CStreamServer).
+// Plain values (SilentNetworks reads the tick clock); the counts are the
+// caller's (see CStreamServer).
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "XTypes.h"
@@ -57,6 +74,11 @@ public:
 
     static UInt32 BlockOf(UInt32 address) { return address & kBlockMask; }
 
+    static constexpr UInt32 kGraceTicks = 5 * 60;
+    static constexpr UInt32 kBriefTicks = 15;
+    static constexpr UInt32 kSilentTicks = 10 * 60 * 60;
+    static constexpr size_t kMostSilent = 4096;
+
     // A client not logged in that holds a place.
     struct Client {
         UInt32 address = 0;
@@ -66,6 +88,10 @@ public:
         Boolean known = FALSE;
         // It has sent nothing.
         Boolean silent = FALSE;
+        // The ticks since its last bytes (or its connect, having sent none).
+        UInt32 quiet = 0;
+        // Its network let a silent client go lately.
+        Boolean marked = FALSE;
     };
     struct Verdict {
         Boolean admitted = FALSE;
@@ -73,9 +99,24 @@ public:
         size_t replaced = kNone;
     };
     static constexpr size_t kNone = size_t(-1);
-    // A client from `address` (known or not) that asks for a place beside
-    // the clients that hold one.
-    Verdict Place(const std::vector<Client>& others, UInt32 address, Boolean known) const;
+    // A client from `address` (known or not, of a network that let a
+    // silent client go lately or not) that asks for a place beside the
+    // clients that hold one.
+    Verdict Place(const std::vector<Client>& others, UInt32 address, Boolean known, Boolean marked = FALSE) const;
+
+    // The networks that let a silent client go lately (see above).
+    class SilentNetworks {
+    public:
+        void Note(UInt32 address);
+        Boolean Has(UInt32 address) const;
+        size_t GetCount() const { return itsTicks.size(); }
+
+    private:
+        // Each /24's latest tick, and the notes in the order they came (a
+        // note whose tick is no longer its network's latest is stale).
+        std::unordered_map<UInt32, UInt32> itsTicks;
+        std::deque<std::pair<UInt32, UInt32>> itsOrder;
+    };
 
     // The sessions already logged in: in all, of the user who logs in now,
     // and from the address he logs in from.

@@ -42,8 +42,8 @@ Boolean CSNPPPageServer::ParsePagerID(const unsigned char* pagerID, unsigned cha
     size_t colon = server.rfind(':');
     if (colon != std::string::npos) {
         hostText = server.substr(0, colon);
-        // An unsigned decimal number; digits stop it as the Part's reader
-        // does, but a value above 65535 is refused rather than wrapped.
+        // An unsigned decimal number, read up to the first byte that is no
+        // digit; a value above 65535 is refused rather than wrapped.
         number = 0;
         for (size_t i = colon + 1; i < server.size() && isdigit(static_cast<unsigned char>(server[i])); ++i) {
             number = number * 10 + UInt32(server[i] - '0');

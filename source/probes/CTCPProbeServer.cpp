@@ -67,7 +67,9 @@ Boolean CTCPProbeServer::TestConnection(UInt32 addr, UInt16 port, RProbeTypeID p
         CNodeAddr::IP2String(addr, text);
         // A device without a port yet (a script device being set up) is
         // normal: the Debug log keeps the line, the console leaves it out.
-        gDebug->LogOnly("Bad TCP target: ip address %#s; port %u\r", text, UInt32(port));
+        char stamp[16];
+        XDebugBase::TimeText(stamp);
+        gDebug->LogOnly("%s Bad TCP target: ip address %#s; port %u\r", stamp, text, UInt32(port));
         return FALSE;
     }
     if (TestConnectionExists(addr, port, probeType, scriptData)) return TRUE;

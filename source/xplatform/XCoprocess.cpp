@@ -93,6 +93,12 @@ void XCoprocess::OpenSocketPair(const char* path, const char* const* argv, Boole
         if (!KeepAs(childEnd, 0)) ChildFailed("dup2 to stdin");
         if (!KeepAs(childEnd, 1)) ChildFailed("dup2 to stdout");
         if (childEnd > 1) close(childEnd);
+        // A process group of its own: what a terminal sends its foreground
+        // job (Ctrl-C, Ctrl-\, Ctrl-Z) is for the program, which may need
+        // its co-process until it has stopped, and which ends the child by
+        // closing its end. (It fails only for a session leader, which a
+        // forked child is not.)
+        (void)setpgid(0, 0);
         UPosix::PrepareChildForExec();
         execv(path, const_cast<char* const*>(argv));
         ChildFailed("execv");

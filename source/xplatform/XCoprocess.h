@@ -6,7 +6,9 @@
 // pair is a byte stream, or keeps message boundaries when asked to (each
 // write one message, each read at most one), for children that speak in
 // commands and replies. Open texts and descriptors can travel over the
-// socket pair together (SendFD, ReceiveFD).
+// socket pair together (SendFD, ReceiveFD). A child on a socket pair runs
+// in a process group of its own, out of the terminal's job: the terminal's
+// signals (Ctrl-C...) reach the program that started it, not the child.
 //
 // The object owns the descriptor, the buffered stream made over it and the
 // duty to reap the child: Close (and the destructor) closes the descriptor,

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "UString.h"
+#include "XDateTime.h"
 #include "XPlatform.h"
 
 std::atomic<SInt32> XGetAddrInfoIP::sLiveBlocks{0};
@@ -30,6 +32,28 @@ SInt32 TakeResult(const hostent* h, UInt32* address, char* canonical) {
     }
     if (h->h_name != nullptr) UString::CopyCString(h->h_name, canonical, 255);
     return 0;
+}
+
+// The worker threads of destroyed lookups, not yet joined. Owners may be
+// on any thread; the workers never touch the list.
+struct Workers {
+    std::mutex mutex;
+    std::vector<XPThread> threads;
+};
+
+Workers& HandedOver() {
+    static auto* workers = new Workers;
+    return *workers;
+}
+
+// True when the thread is joined, or cannot be (it leaves the list then).
+Boolean JoinOrDrop(XPThread& thread, UInt32 ticks) {
+    try {
+        return thread.JoinWithin(ticks);
+    } catch (...) {
+        XCatchLog();
+        return TRUE;
+    }
 }
 
 }  // namespace
@@ -54,6 +78,7 @@ XGetAddrInfoIP::XGetAddrInfoIP(UInt32 address) {
 }
 
 void XGetAddrInfoIP::Start(XGetAddrInfoIP_Param* param) {
+    JoinEndedWorkers();
     ++sLiveBlocks;
     try {
         itsThread.CreateJoinable(SafeThreadFunc, param);
@@ -75,13 +100,49 @@ XGetAddrInfoIP::~XGetAddrInfoIP() {
     Boolean workerFrees = !param->itsDone;
     param->itsDone = TRUE;
     param->itsMutex.Unlock();
-    try {
-        itsThread.Detach();
-    } catch (...) {
-        XCatchLog();
+    if (!workerFrees) FreeBlock(param);
+    {
+        Workers& workers = HandedOver();
+        std::lock_guard<std::mutex> lock(workers.mutex);
+        try {
+            workers.threads.push_back(itsThread);
+        } catch (...) {
+            // No room to keep it: the thread is let go as before.
+            try {
+                itsThread.Detach();
+            } catch (...) {
+                XCatchLog();
+            }
+        }
     }
     itsThread.Forget();
-    if (!workerFrees) FreeBlock(param);
+    JoinEndedWorkers();
+}
+
+void XGetAddrInfoIP::JoinEndedWorkers() {
+    Workers& workers = HandedOver();
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    std::erase_if(workers.threads, [](XPThread& thread) { return JoinOrDrop(thread, 0); });
+}
+
+Boolean XGetAddrInfoIP::JoinWorkers(UInt32 ticks) {
+    Workers& workers = HandedOver();
+    // Joined outside the lock: an owner on another thread may meanwhile
+    // destroy its lookup.
+    std::vector<XPThread> threads;
+    {
+        std::lock_guard<std::mutex> lock(workers.mutex);
+        threads.swap(workers.threads);
+    }
+    const UInt32 start = XTickCount();
+    std::erase_if(threads, [&](XPThread& thread) {
+        UInt32 spent = XTickCount() - start;
+        return JoinOrDrop(thread, spent < ticks ? ticks - spent : 0);
+    });
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    const Boolean allEnded = threads.empty() && workers.threads.empty();
+    workers.threads.insert(workers.threads.end(), threads.begin(), threads.end());
+    return allEnded;
 }
 
 Boolean XGetAddrInfoIP::IsDone() const {

@@ -13,9 +13,13 @@
 //   - the owner's destructor finds the flag clear (the lookup is still
 //     running): it sets the flag and leaves, and the worker, finding the
 //     flag set when it comes back from the resolver, frees the block.
-// The worker is never cancelled and never joined; destroying a running
-// lookup returns at once. Construction throws -108 when the block cannot
-// be allocated and the thread library's error when no thread can start.
+// The worker is never cancelled; destroying a lookup returns at once and
+// hands its worker thread to a list of the process's, whose ended threads
+// are joined whenever a lookup starts or is destroyed. JoinWorkers waits
+// for every thread handed over: a program calls it before it exits, since
+// a worker still inside the resolver then leaves the resolver's state of
+// its thread unfreed. Construction throws -108 when the block cannot be
+// allocated and the thread library's error when no thread can start.
 #pragma once
 
 #include <atomic>
@@ -54,12 +58,20 @@ public:
     // Parameter blocks not yet freed, by either side (for tests and leak
     // hunting: an abandoned lookup's block lives until its worker ends).
     static SInt32 CountLiveBlocks() { return sLiveBlocks.load(); }
+    // Waits at most `ticks` for the worker threads of the lookups destroyed
+    // so far to end, and joins them. True when none is left running.
+    static Boolean JoinWorkers(UInt32 ticks);
+    // What a program's exit waits for them: one try of the resolver at its
+    // usual time-out; a name the resolver keeps longer is left behind.
+    static constexpr UInt32 kExitWaitTicks = 5 * 60;
 
 private:
     void Start(XGetAddrInfoIP_Param* param);
     static void* SafeThreadFunc(void* block);
     static void ThreadFunc(XGetAddrInfoIP_Param* param);
     static void FreeBlock(XGetAddrInfoIP_Param* param);
+    // Joins the handed-over workers that have ended, without waiting.
+    static void JoinEndedWorkers();
     static SInt32 GetHostByName(const char* name, UInt32* address, char* canonical);
     static SInt32 GetHostByAddr(UInt32 address, char* canonical);
 

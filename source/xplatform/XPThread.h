@@ -27,6 +27,9 @@ public:
     // Waits for the thread to end; does nothing without a thread. A thread
     // the system no longer knows counts as ended.
     void Join();
+    // As Join, waiting at most `ticks` (0: only looks). True when the thread
+    // has ended (or there is none); false leaves it as it was.
+    Boolean JoinWithin(UInt32 ticks);
     void Forget() { itsThreadID = 0; }
 
     static void DetachSelf();

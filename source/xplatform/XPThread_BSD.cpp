@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 
 #include <cerrno>
+#include <ctime>
 #include <new>
 
 #include "XDateTime.h"
@@ -77,6 +78,25 @@ void XPThread::Join() {
     int err = pthread_join(itsThreadID, nullptr);
     if (err != 0 && err != ESRCH && err != EINVAL) XThrow(err);
     itsThreadID = 0;
+}
+
+Boolean XPThread::JoinWithin(UInt32 ticks) {
+    if (itsThreadID == 0) return TRUE;
+    int err;
+    if (ticks == 0) {
+        err = pthread_tryjoin_np(itsThreadID, nullptr);
+    } else {
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const UInt64 ns = UInt64(deadline.tv_nsec) + UInt64(ticks % 60) * 1000000000ull / 60;
+        deadline.tv_sec += time_t(ticks / 60 + ns / 1000000000ull);
+        deadline.tv_nsec = long(ns % 1000000000ull);
+        err = pthread_clockjoin_np(itsThreadID, nullptr, CLOCK_MONOTONIC, &deadline);
+    }
+    if (err == EBUSY || err == ETIMEDOUT) return FALSE;
+    if (err != 0 && err != ESRCH && err != EINVAL) XThrow(err);
+    itsThreadID = 0;
+    return TRUE;
 }
 
 void XPThread::DetachSelf() { XThrowIfError(pthread_detach(pthread_self())); }

@@ -68,7 +68,11 @@ class XDebugBase {
 public:
     XDebugBase();
     virtual ~XDebugBase();
+    // Writes the time of day as a line's stamp: "HH:MM:SS".
     virtual void Timestamp();
+    // The same stamp into text (16 bytes); its length. For a stamped line
+    // that goes out in one call, as LogOnly's must.
+    static int TimeText(char* text);
     template <typename... Args>
     void Printf(const char* format, const Args&... args) {
         UPrintf::PrintArg list[] = {UPrintf::PrintArg(args)..., UPrintf::PrintArg()};

@@ -28,15 +28,6 @@ void AppendPrintf(unsigned char* s, const char* format, const Args&... args) {
     UPrintf::Format(UPrintf::AppendToPString, s, format, args...);
 }
 
-// "HH:MM:SS" of the local time into text (16 bytes), as Timestamp writes
-// it; the length.
-int TimeText(char* text) {
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    return snprintf(text, 16, "%2.2d:%2.2d:%2.2d", local.tm_hour, local.tm_min, local.tm_sec);
-}
-
 void DebugWrite(void* data, const char* bytes, SInt32 len) {
     static_cast<XDebugBase*>(data)->PrintPtr(bytes, len);
 }
@@ -72,7 +63,7 @@ void XThrowException(SInt32 code, const char* file, SInt32 line) {
         // Like the walk before it, for the Debug log: what the operator
         // must know is said by the code that handles the error.
         char stamp[16];
-        TimeText(stamp);
+        XDebugBase::TimeText(stamp);
         gDebug->LogOnly("%s XPlatform_ThrowException #%ld: code=%ld, file=%s, line=%ld\r", stamp, count, code,
                         file ? file : "NULL", line);
     }
@@ -115,7 +106,7 @@ void XExceptionCaught(const char* file, SInt32 line) {
     UInt32 count = XPlatform::gExceptionCount;
     if (code != kErrMemFull && gDebug && count <= kMaxLoggedExceptions) {
         char stamp[16];
-        TimeText(stamp);
+        XDebugBase::TimeText(stamp);
         gDebug->LogOnly("%s XPlatform_CatchException #%ld: code=%ld, file=%s, line=%ld\r", stamp, count, code,
                         file ? file : "NULL", line);
     }
@@ -156,6 +147,13 @@ XDebugBase::~XDebugBase() = default;
 
 #undef XSOURCE_FILE
 #define XSOURCE_FILE kCommonFile
+
+int XDebugBase::TimeText(char* text) {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return snprintf(text, 16, "%2.2d:%2.2d:%2.2d", local.tm_hour, local.tm_min, local.tm_sec);
+}
 
 void XDebugBase::Timestamp() {
     XAssert(gDebug);

@@ -67,8 +67,11 @@ int XWaitSet::GetTimeoutMilliseconds() const {
     return int((ns + 999999) / 1000000);
 }
 
-int XWaitSet::Wait() {
-    int timeout = GetTimeoutMilliseconds();
+int XWaitSet::Wait() { return PollFor(GetTimeoutMilliseconds()); }
+
+int XWaitSet::Look() { return PollFor(0); }
+
+int XWaitSet::PollFor(int timeout) {
     PollFunction function = sPoll ? sPoll : [](pollfd* fds, nfds_t count, int ms) { return poll(fds, count, ms); };
     int ready = function(itsFds.data(), nfds_t(itsFds.size()), timeout);
     int error = errno;

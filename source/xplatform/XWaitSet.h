@@ -11,6 +11,10 @@
 // longest wait the set was made with. Work due now gives a wait of 0: it
 // is never delayed by the set.
 //
+// A loop that waits by other means (the GUI's, in the window system's
+// wait) looks at the set without waiting (Look) and hands its descriptors
+// to that wait; the set's ticks tell it when a part has work next.
+//
 // The tick is turned into milliseconds against the tick clock itself, so
 // the wait ends when the tick count has reached the tick, not a rounding
 // before it. The poll call can be replaced for tests (SetPollFunction);
@@ -85,6 +89,11 @@ public:
     // number. Every XReadiness added is written, also when nothing was
     // ready; after a signal or a failure none is known.
     int Wait();
+    // The same look without waiting, whatever the set's ticks: which
+    // descriptors are ready now.
+    int Look();
+    // The descriptors added, with what is watched on each.
+    const std::vector<pollfd>& GetDescriptors() const { return itsFds; }
     // Counts the waits that ended; an XReadiness holds the count of the
     // wait that wrote it. Never 0.
     static UInt32 GetWaitNumber() { return cWaitNumber; }
@@ -97,6 +106,8 @@ public:
     static PollFunction SetPollFunction(PollFunction function);
 
 private:
+    int PollFor(int timeoutMilliseconds);
+
     UInt32 itsNow;
     UInt32 itsTicks;
     std::vector<pollfd> itsFds;

@@ -116,8 +116,8 @@ TEST(CStripChartOracle, PillowReadsTheSeriesBackFromThePicture) {
     const SInt32 band = (300 + 15 - legend) + 1 - chart->GetAxisHeight();
     chart->UpdatePrintingTimes(XDateTime(second.back().first), 580);
     std::string points;
-    for (const auto& p : first) points += "[" + std::to_string(p.first) + "," + std::to_string(p.second) + "],";
-    for (const auto& p : second) points += "[" + std::to_string(p.first) + "," + std::to_string(p.second) + "],";
+    for (const auto& p : first) points += tqtest::Cat("[", std::to_string(p.first), ",", std::to_string(p.second), "],");
+    for (const auto& p : second) points += tqtest::Cat("[", std::to_string(p.first), ",", std::to_string(p.second), "],");
     points.pop_back();
     // Each label's baseline: its tick's y + half the ascent.
     std::string labels;

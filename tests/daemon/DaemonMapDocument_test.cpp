@@ -151,8 +151,10 @@ TEST_F(DaemonDocTest, StartupMapsOpenOnlyMapFilesAndSkipTheRest) {
     app->OpenStartupItems();
     // The link opens the map it names, under that map's name.
     EXPECT_EQ(DocumentNames(), (std::vector<std::string>{"alpha", "alpha", "beta"}));
-    // The cut map's opening begins before its reading fails.
+    // The cut map's opening begins before its reading fails; it never
+    // opened, so nothing is closed.
     EXPECT_EQ(CountLines("Opening map"), 4u);
+    EXPECT_EQ(CountLines("Closing map"), 0u);
     EXPECT_NE(debug.itsText.find("Failed to open \"notes.txt\"\r"), std::string::npos) << debug.itsText;
     EXPECT_EQ(debug.itsText.find("Failed to open \"empty\""), std::string::npos);
     // The empty and the short file are logged as exceptions of the read.
@@ -194,7 +196,9 @@ TEST_F(DaemonDocTest, AStopGivesUpTheMapBeingOpenedAndTheMapsAfterIt) {
                 console == "TQ> Stopping: closing 0 maps and saving the settings.\nTQ> beta\n")
         << console;
     EXPECT_EQ(app->CountDocuments(), 0);
+    // The map whose open was given up never opened: nothing closed.
     EXPECT_EQ(CountLines("Opening map"), 1u);
+    EXPECT_EQ(CountLines("Closing map"), 0u);
     EXPECT_EQ(CountLines("Cannot open map"), 0u);
     EXPECT_NE(debug.itsText.find("Gave up opening map \""), std::string::npos) << debug.itsText;
     EXPECT_NO_THROW(UProgress::UpdateDelta(1));
@@ -449,18 +453,20 @@ TEST_F(DaemonDocTest, ReloadClosesAndReopensEveryMapOnceEvenWhenAskedTwice) {
     app->Reload();
     app->Run();  // opens the maps, then one turn with its reload
     EXPECT_EQ(DocumentNames(), (std::vector<std::string>{"alpha", "beta"}));
-    // Two opened at start, then the placeholder, the two closed and opened
-    // again, the placeholder closed.
-    EXPECT_EQ(CountLines("Opening map \"alpha\""), 2u);
-    EXPECT_EQ(CountLines("Closing map \"alpha\""), 1u);
-    EXPECT_EQ(CountLines("Opening map \"Untitled\""), 1u);
-    EXPECT_EQ(CountLines("Closing map \"Untitled\""), 1u);
+    // Two opened at start, then the two closed and opened again. The
+    // placeholder that keeps the list from going empty meanwhile is no map
+    // anyone opened: it has no event line.
     std::vector<std::string> order;
     for (const std::string& line : recorder->itsLines)
         if (line.find(" map \"") != std::string::npos) order.push_back(line.substr(line.find("  ****  ") + 8));
-    ASSERT_EQ(order.size(), 8u);
-    EXPECT_EQ(order[2], "Opening map \"Untitled\"") << "the placeholder comes before the maps close";
-    EXPECT_EQ(order[7], "Closing map \"Untitled\"");
+    std::vector<std::string> opening(order.begin(), order.begin() + std::min<size_t>(2, order.size()));
+    std::sort(opening.begin(), opening.end());
+    EXPECT_EQ(opening, (std::vector<std::string>{"Opening map \"alpha\"", "Opening map \"beta\""}));
+    EXPECT_EQ(order.size(), 6u);
+    EXPECT_EQ(CountLines("Opening map \"alpha\""), 2u);
+    EXPECT_EQ(CountLines("Closing map \"alpha\""), 1u);
+    EXPECT_EQ(CountLines("Closing map \"beta\""), 1u);
+    EXPECT_EQ(CountLines("Untitled"), 0u) << "the placeholder was logged";
 }
 
 TEST_F(DaemonDocTest, SleepClosesTheMapsAndTheLoopReopensThemAfterWaking) {

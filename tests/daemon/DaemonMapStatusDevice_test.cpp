@@ -68,10 +68,10 @@ protected:
         device->GetTCPProbeInfo()->SetTCPPort(port);
         return device;
     }
-    // Polls the server and W until the test holds (10 s at most).
+    // Polls the server and W until the test holds (a minute at most).
     template <class Test>
     bool PollWUntil(RTQDoc w, Test test) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!test() && std::chrono::steady_clock::now() < end) {
             w.GetInternet()->Poll();
             PollFor(5);

@@ -382,7 +382,7 @@ TEST_F(DaemonRemoteMapObjectsTest, ADiscoveryFromAClientStartsAtANewDeviceOnlyWh
                                     "wait:" + dir.File("revoked"), discover, "send:<KC_quit/>", "rest"}));
     // The discovery runs in the map's polls until the client cancels it.
     auto poll = [&](const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end && !done()) {
             PollFor(5);
             app->PollDocuments();

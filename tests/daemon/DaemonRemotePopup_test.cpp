@@ -233,12 +233,13 @@ TEST_F(DaemonRemotePopupTest, AClientOpensADevicesPopupHearsItChangeAndCloseAndA
                                         "<KC_closepopup id='7' name='P' target='" + other + "'/>"
                                         "<KC_closepopup id='8' name='P' target='" + other + "'/>"
                                         "<KC_closepopup id='9' name='Nowhere' target='" + other + "'/>",
-                                    "recv:6", "hold:3", "send:<KC_version id='5'>0.5</KC_version>", "recv:1",
+                                    "recv:6", "wait:" + dir.File("gone"), "send:<KC_version id='5'>0.5</KC_version>", "recv:1",
                                     "send:<KC_quit/>", "rest"}));
     ASSERT_TRUE(PollUntil(ann, "KR id=9")) << ann.Output();
     device->Receive(nullptr);
     PollFor(100);
     device->Dispose();
+    tqtest::WriteFileBytes(dir.File("gone"), "");
     ASSERT_TRUE(PollUntil(ann, "[closed]")) << ann.Output();
 
     std::vector<std::string> lines = tqtest::SplitLines(ann.Output());

@@ -46,8 +46,12 @@ ECHOED = {"Local Host 1", "Local Host 2", "Local Host 3"}
 # A device's first cycle: up to one interval until its turn, then three
 # requests a few seconds apart (with room for a loaded machine).
 FIRST_CYCLE_SECONDS = POLL_SECONDS + 30
-# What a reply may take to reach the Event Log on a loaded machine.
-SLACK_SECONDS = 10
+# What a reply may take to reach the Event Log on a loaded machine (less
+# than a second interval).
+SLACK_SECONDS = 20
+# Bounds that only end a wait that fails: a start of the sanitizer build
+# on a loaded machine takes seconds.
+START_SECONDS = 60
 EVENT_LOG = re.compile(r"^Event Log\d{12}\.txt$")
 # "MM/DD hh:mm:ss  KIND  text"; device lines have "name::  message".
 LINE = re.compile(r"^\d\d/\d\d \d\d:\d\d:\d\d  (.{4})  (.*)$")
@@ -197,15 +201,15 @@ def main(daemon, helper, source):
 
 
 def run(proc, log, settings, pid_file):
-    if not check(log.wait_for("Topowatcher daemon started. (euid=root[0], egid=root[0])", 20),
+    if not check(log.wait_for("Topowatcher daemon started. (euid=root[0], egid=root[0])", START_SECONDS),
                  "no start line in the system log"):
         return
-    check(wait_until(lambda: os.path.exists(pid_file) and open(pid_file).read() == "%d\n" % proc.pid, 10),
+    check(wait_until(lambda: os.path.exists(pid_file) and open(pid_file).read() == "%d\n" % proc.pid, START_SECONDS),
           "the pid file does not hold the daemon's pid")
-    check(wait_until(lambda: os.path.isfile(os.path.join(settings, "Maps", "Sample Map")), 20),
+    check(wait_until(lambda: os.path.isfile(os.path.join(settings, "Maps", "Sample Map")), START_SECONDS),
           "the new settings folder got no sample map")
     opened = wait_until(lambda: any(k == "****" and t == 'Opening map "Sample Map"'
-                                    for k, t in parsed(event_lines(settings))), 20)
+                                    for k, t in parsed(event_lines(settings))), START_SECONDS)
     if not check(opened, 'no "Opening map" line for the sample map'):
         return
     lines = event_lines(settings)
@@ -223,12 +227,14 @@ def run(proc, log, settings, pid_file):
     check("This Computer" not in devices_with("DOWN", event_lines(settings)),
           "the daemon's own address went DOWN")
 
-    # SIGHUP: a line in the system log, nothing else.
+    # SIGHUP: a line in the system log, nothing else. A second one's line
+    # shows that the loop went on after the first.
     before = [t for k, t in parsed(event_lines(settings)) if "map" in t]
     proc.send_signal(signal.SIGHUP)
-    check(log.wait_for("sig_hup called.", 10), 'SIGHUP did not log "sig_hup called."')
-    time.sleep(1)
-    check(proc.poll() is None, "SIGHUP ended the daemon")
+    check(log.wait_for("sig_hup called.", START_SECONDS), 'SIGHUP did not log "sig_hup called."')
+    proc.send_signal(signal.SIGHUP)
+    check(wait_until(lambda: log.read(0.2) or log.messages.count("sig_hup called.") >= 2, START_SECONDS)
+          and proc.poll() is None, "SIGHUP ended the daemon")
     check([t for k, t in parsed(event_lines(settings)) if "map" in t] == before,
           "SIGHUP closed or opened maps")
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Trap floods against the daemon as scripts/run starts it.
 
-Usage: DaemonTraps_test.py <topowatcherd> <topowatcherauthd> <tq_trap_flood> <source tree>
+Usage: DaemonTraps_test.py <topowatcherd> <topowatcherauthd> <tq_trap_flood> <source tree> [floods|naming]
 
 The daemon runs as DaemonRun_test.py runs it (the configuration written
 from the shipped sample by scripts/run's tool, the helper just built, debug
@@ -10,21 +10,27 @@ for it; the shipped limits of trap lines hold (100 a second per source,
 1,000 a second from all sources). Two coldStart traps made by snmptrap are
 the flood's datagrams: one for "Local Host 1" (127.0.1.1) of the sample
 map, one for an agent on no map. Sent with tq_trap_flood inside the
-namespace:
+namespace, "floods" (the default):
 - 200,000 traps from 1,024 sources (127.1.0.1 onwards), as fast as they go;
-  one second in, "Automatic Host" of the sample map (127.0.1.4) sends a
-  linkDown trap of its own;
+  halfway through (tq_trap_flood --midway, so at any speed inside the
+  flood), "Automatic Host" of the sample map (127.0.1.4) sends a linkDown
+  trap of its own;
 - 200,000 traps through a raw socket, each from a forged source of its own.
 Once the daemon has read what its socket took and SIGTERM has ended it
 (which writes the pending summary lines), the Event Log must hold the
-device's linkDown line; at most 1,000 lines of traps on no map for each
-second the floods lasted, and as many of traps from devices (each at most
-2,000 with one second's stamp: the limit slides over the tick clock, whose
-seconds the wall clock's straddle); one "N traps from M sources suppressed
-(more than 1000 a second from all sources)" line; and every trap the
-socket took must be accounted for: lines written plus traps suppressed =
-traps sent less those the kernel dropped on the socket (its count in
-/proc/net/udp).
+device's linkDown line; at most 1,000 lines of the flood's traps, those
+naming "Local Host 1" and those on no map together (all from sources that
+are no device), for each second the floods lasted (at most 2,000 with one
+second's stamp: the limit slides over the tick clock, whose seconds the
+wall clock's straddle); one "N traps from M sources suppressed (more than
+1000 a second from all sources)" line; and every trap the socket took must
+be accounted for: lines written plus traps suppressed = traps sent less
+those the kernel dropped on the socket (its count in /proc/net/udp).
+"naming": one host (127.1.0.1) sends 1,500 linkDown traps at 300 a second
+that name "Automatic Host" as their agent, and halfway through the device
+sends its own from its own address. The device's own trap must have its
+line, the host's traps at most 100 lines a second (its source's limit),
+and lines and suppressed traps add up to what the socket took.
 Runs as root (the namespace, the raw socket); prints what failed and exits 1
 otherwise. A missing snmptrap fails under CI=true and skips (exit 77)
 elsewhere.
@@ -87,7 +93,7 @@ def trap_socket(pid):
     return None
 
 
-def main(daemon, helper, flood, source):
+def main(daemon, helper, flood, source, scenario="floods"):
     if os.geteuid() != 0:
         print("DaemonTraps_test.py: runs the daemon in a network namespace of its own: needs root")
         return 1
@@ -96,18 +102,49 @@ def main(daemon, helper, flood, source):
         return 1 if os.environ.get("CI") == "true" else 77
     r = Run(daemon, helper, source, "tq-traps-")
     try:
-        run(r.proc, r.work, r.settings, flood)
+        {"floods": run, "naming": run_naming}[scenario](r.proc, r.work, r.settings, flood)
     finally:
         r.end()
     return r.report(event_log=False)
 
 
-def run(proc, work, settings, flood):
+def listening(proc, settings):
+    """The sample map open and port 162 listened on."""
     opened = wait_until(lambda: any(k == "****" and t == 'Opening map "Sample Map"'
                                     for k, t in parsed(event_lines(settings))), 30)
     if not check(opened, 'no "Opening map" line for the sample map'):
-        return
-    if not check(wait_until(lambda: trap_socket(proc.pid) is not None, 10), "nothing listens on port 162"):
+        return False
+    return check(wait_until(lambda: trap_socket(proc.pid) is not None, 10), "nothing listens on port 162")
+
+
+def drained_and_stopped(proc):
+    """Waits until the socket is read empty, then ends the daemon with
+    SIGTERM (which writes the pending summary lines); the kernel's drops
+    on the socket, or None when it did not end."""
+    # Read to the end: the socket stays empty for a second.
+    drained = wait_until(lambda: trap_socket(proc.pid)[0] == 0 and (time.sleep(1) or trap_socket(proc.pid)[0] == 0),
+                         120, 0.5)
+    check(drained, "the daemon did not read its trap socket empty")
+    drops = trap_socket(proc.pid)[1]
+    proc.send_signal(signal.SIGTERM)
+    try:
+        check(proc.wait(60) == 0, "SIGTERM did not end the daemon with status 0")
+    except subprocess.TimeoutExpired:
+        check(False, "SIGTERM did not end the daemon within 60 s")
+        return None
+    return drops
+
+
+def flood_sent(argv):
+    out = subprocess.run(argv, capture_output=True, text=True, timeout=120)
+    m = re.match(r"sent (\d+) in ", out.stdout)
+    if not check(out.returncode == 0 and m, "tq_trap_flood %s: %s%s" % (argv, out.stdout, out.stderr)):
+        return None
+    return int(m.group(1))
+
+
+def run(proc, work, settings, flood):
+    if not listening(proc, settings):
         return
     files = []
     for agent, name in (("127.0.1.1", "device.trap"), ("10.9.9.9", "nobody.trap")):
@@ -118,49 +155,37 @@ def run(proc, work, settings, flood):
 
     sent = 0
     started = time.monotonic()
-    for how in (["--sources", str(SOURCES)], ["--forged"]):
-        run = subprocess.Popen(["nsenter", "--net=/proc/%d/ns/net" % proc.pid, flood, "162", str(TRAPS)] + files + how,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        if how[0] == "--sources":
-            # A second into the flood, the device's own trap: still behind
-            # the flood's datagrams when it reaches the socket.
-            wait_until(lambda: run.poll() is not None, 1, 0.05)
-            in_flood = run.poll() is None or trap_socket(proc.pid)[0] > 0
-            in_namespace(proc.pid, [sys.executable, "-c", SEND_FROM, link_down, "127.0.1.4"], check=True)
-            sent += 1
-            check(in_flood, "the flood was over before the device's trap was sent")
-        out, err = run.communicate(timeout=120)
-        m = re.match(r"sent (\d+) in ", out)
-        if not check(run.returncode == 0 and m, "tq_trap_flood %s: %s%s" % (how, out, err)):
+    # Halfway through the first flood, the device's own trap: behind the
+    # flood's datagrams in the socket, whatever the speed of either side.
+    for how in (["--sources", str(SOURCES), "--midway", link_down, "127.0.1.4"], ["--forged"]):
+        n = flood_sent(["nsenter", "--net=/proc/%d/ns/net" % proc.pid, flood, "162", str(TRAPS)] + files + how)
+        if n is None:
             return
-        sent += int(m.group(1))
-    # Read to the end: the socket stays empty for a second.
-    drained = wait_until(lambda: trap_socket(proc.pid)[0] == 0 and (time.sleep(1) or trap_socket(proc.pid)[0] == 0),
-                         120, 0.5)
-    check(drained, "the daemon did not read its trap socket empty")
+        sent += n
+    drops = drained_and_stopped(proc)
     seconds = time.monotonic() - started
-    drops = trap_socket(proc.pid)[1]
-    proc.send_signal(signal.SIGTERM)
-    try:
-        check(proc.wait(60) == 0, "SIGTERM did not end the daemon with status 0")
-    except subprocess.TimeoutExpired:
-        check(False, "SIGTERM did not end the daemon within 60 s")
+    if drops is None:
         return
 
-    per_second = {"device": {}, "nobody": {}}
+    # The flood's lines, of traps naming "Local Host 1" and of traps on no
+    # map alike, come from sources that are no device: one budget.
+    per_second = {}
     traps = suppressed = per_source = link_down = 0
+    named = {"device": 0, "nobody": 0}
     in_all = []
     for stamp, kind, text in (m.groups() for m in map(STAMPED.match, event_lines(settings)) if m):
         if kind not in ("trap", "TRAP"):
             continue
         counted = PER_SOURCE.match(text) or IN_ALL_LINE.match(text)
         line = kind + "  " + text
-        link_down += bool(LINK_DOWN_LINE.match(line))
-        whose = ("device" if DEVICE_LINE.match(line) or LINK_DOWN_LINE.match(line)
-                 else "nobody" if NOBODY_LINE.match(line) else None)
-        if whose:
+        whose = ("device" if DEVICE_LINE.match(line) else "nobody" if NOBODY_LINE.match(line) else None)
+        if LINK_DOWN_LINE.match(line):
+            link_down += 1
             traps += 1
-            per_second[whose][stamp] = per_second[whose].get(stamp, 0) + 1
+        elif whose:
+            traps += 1
+            named[whose] += 1
+            per_second[stamp] = per_second.get(stamp, 0) + 1
         elif counted:
             suppressed += int(counted.group(1))
             per_source += counted.re is PER_SOURCE
@@ -168,21 +193,69 @@ def run(proc, work, settings, flood):
                 in_all.append(counted)
         else:
             check(False, "an unexpected trap line: %s  %s" % (kind, text))
-    print("sent %d in %.1f s (to the socket read empty); %d dropped by the kernel; %d trap lines" % (
+    print("sent %d in %.1f s (to the daemon's stop); %d dropped by the kernel; %d trap lines" % (
         sent, seconds, drops, traps))
     print("suppressed: %d (%d lines per source; %s)" % (suppressed, per_source, "; ".join(m.group(0) for m in in_all)))
     check(link_down == 1, "%d lines of the device's linkDown trap sent during the flood" % link_down)
-    for whose, stamps in per_second.items():
-        lines, busiest = sum(stamps.values()), max(stamps.values(), default=0)
-        print("%s: %d trap lines in %d seconds (at most %d in one)" % (whose, lines, len(stamps), busiest))
-        check(0 < lines <= IN_ALL * (int(seconds) + 2),
-              "%d trap lines of %s in %.1f s: none, or more than %d a second" % (lines, whose, seconds, IN_ALL))
-        check(busiest <= 2 * IN_ALL, "more than %d trap lines of %s stamped one second: %s" % (
-            2 * IN_ALL, whose, sorted(stamps.items())))
+    lines, busiest = sum(per_second.values()), max(per_second.values(), default=0)
+    print("the flood: %d trap lines in %d seconds (at most %d in one; %d naming Local Host 1, %d on no map)" % (
+        lines, len(per_second), busiest, named["device"], named["nobody"]))
+    check(named["device"] > 0 and named["nobody"] > 0,
+          "no line of the flood's traps naming Local Host 1 or on no map: %s" % named)
+    check(lines <= IN_ALL * (int(seconds) + 2),
+          "%d trap lines of the flood in %.1f s: more than %d a second" % (lines, seconds, IN_ALL))
+    check(busiest <= 2 * IN_ALL, "more than %d trap lines of the flood stamped one second: %s" % (
+        2 * IN_ALL, sorted(per_second.items())))
     check(len(in_all) >= 1, "no line sums the traps over the limit of all sources")
     check(traps + suppressed == sent - drops,
           "lines (%d) and suppressed traps (%d) do not add up to the traps the socket took (%d sent, %d dropped)"
           % (traps, suppressed, sent, drops))
 
+
+NAMING_TRAPS = 1500
+NAMING_RATE = 300
+OWN_LINK_DOWN = "TRAP  Automatic Host::  linkDown, ifIndex = 0"
+NAMING_LINK_DOWN = OWN_LINK_DOWN + " (via 127.1.0.1)"
+NAMING_SUPPRESSED = re.compile(r"^(\d+) traps from 127\.1\.0\.1 suppressed \(more than 100 a second\)$")
+
+
+def run_naming(proc, work, settings, flood):
+    if not listening(proc, settings):
+        return
+    link_down = os.path.join(work, "linkdown.trap")
+    in_namespace(proc.pid, [sys.executable, "-c", CAPTURE, "127.0.1.4", link_down, "2"], check=True)
+    started = time.monotonic()
+    sent = flood_sent(["nsenter", "--net=/proc/%d/ns/net" % proc.pid, flood, "162", str(NAMING_TRAPS), link_down,
+                       "--rate", str(NAMING_RATE), "--midway", link_down, "127.0.1.4"])
+    if sent is None:
+        return
+    drops = drained_and_stopped(proc)
+    seconds = time.monotonic() - started
+    if drops is None:
+        return
+    own = naming = suppressed = 0
+    naming_per_second = {}
+    for stamp, kind, text in (m.groups() for m in map(STAMPED.match, event_lines(settings)) if m):
+        line = kind + "  " + text
+        if line == OWN_LINK_DOWN:
+            own += 1
+        elif line == NAMING_LINK_DOWN:
+            naming += 1
+            naming_per_second[stamp] = naming_per_second.get(stamp, 0) + 1
+        elif kind == "trap" and NAMING_SUPPRESSED.match(text):
+            suppressed += int(NAMING_SUPPRESSED.match(text).group(1))
+        elif kind in ("trap", "TRAP"):
+            check(False, "an unexpected trap line: %s" % line)
+    print("sent %d in %.1f s; %d dropped by the kernel; the device's own line %d time(s), %d lines of the naming "
+          "host, %d of its traps suppressed" % (sent, seconds, drops, own, naming, suppressed))
+    check(own == 1, "%d lines of the device's own linkDown trap sent during the naming flood" % own)
+    busiest = max(naming_per_second.values(), default=0)
+    check(0 < naming and busiest <= 200, "the naming host's lines: %d, at most %d with one second's stamp (its "
+          "limit is 100 a second)" % (naming, busiest))
+    check(own + naming + suppressed == sent - drops,
+          "lines (%d) and suppressed traps (%d) do not add up to the traps the socket took (%d sent, %d dropped)"
+          % (own + naming, suppressed, sent, drops))
+
+
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:5]))
+    sys.exit(main(*sys.argv[1:6]))

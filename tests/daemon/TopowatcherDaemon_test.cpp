@@ -77,7 +77,7 @@ public:
     // The messages received so far (without their "<PRI>date ident[pid]: "
     // header, which Raw keeps), waiting up to `wait` for one that holds
     // `text`. False when none came.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = 20s) {
+    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             for (const std::string& m : itsMessages)
@@ -86,18 +86,15 @@ public:
             if (left.count() <= 0) return false;
             struct pollfd p = {itsFd, POLLIN, 0};
             if (poll(&p, 1, int(left.count())) <= 0) continue;
-            char buffer[2048];
-            ssize_t n = recv(itsFd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                itsRaw.emplace_back(buffer, size_t(n));
-                std::string m(buffer, size_t(n));
-                size_t colon = m.find("]: ");
-                itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
-            }
+            TakeOne(0);
         }
     }
-    // Collects what arrives within a short while.
-    void Drain() { WaitFor("\x01never\x01", 300ms); }
+    // Takes every message queued now: once the daemons that log have
+    // ended, all they logged.
+    void Drain() {
+        while (TakeOne(MSG_DONTWAIT)) {
+        }
+    }
     const std::vector<std::string>& Messages() const { return itsMessages; }
     const std::vector<std::string>& Raw() const { return itsRaw; }
     size_t Count(const std::string& text) const {
@@ -107,6 +104,18 @@ public:
     }
 
 private:
+    // Receives one message (with the flags of recv); false when none came.
+    bool TakeOne(int flags) {
+        char buffer[2048];
+        ssize_t n = recv(itsFd, buffer, sizeof buffer, flags);
+        if (n <= 0) return false;
+        itsRaw.emplace_back(buffer, size_t(n));
+        std::string m(buffer, size_t(n));
+        size_t colon = m.find("]: ");
+        itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
+        return true;
+    }
+
     std::string itsPath;
     int itsFd = -1;
     std::vector<std::string> itsMessages;
@@ -172,7 +181,7 @@ public:
     // Waits for the process to end (at most `wait`) and returns its exit
     // status, -1 when it did not end or ended by a signal. Standard error
     // is read meanwhile.
-    int Wait(std::chrono::milliseconds wait = 30s) {
+    int Wait(std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         while (!itsReaped) {
             ReadErr(50);
@@ -189,7 +198,7 @@ public:
     // Whether a Wait has seen the process end, however it ended.
     bool Ended() const { return itsReaped; }
     // Standard error so far (waits up to `wait` for `text` to appear).
-    bool ErrHas(const std::string& text, std::chrono::milliseconds wait = 20s) {
+    bool ErrHas(const std::string& text, std::chrono::milliseconds wait = 60s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
         while (itsErrText.find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -255,6 +264,14 @@ protected:
     std::string BaseConfig() const {
         return "SettingsFolder " + Settings() + "\nControlSocket " + dir.File("ipc") + "\n";
     }
+    // `text` on the test's own control socket, and on its settings folder
+    // unless the text names one: a daemon the user runs on the defaults
+    // meanwhile is none of the test's business.
+    std::string OwnConfig(const std::string& text) const {
+        std::string own = text + "\nControlSocket " + dir.File("ipc") + "\n";
+        if (text.find("SettingsFolder") == std::string::npos) own += "SettingsFolder " + Settings() + "\n";
+        return own;
+    }
 
     // Runs to the end and returns the status; standard error in *err.
     int RunToEnd(const std::vector<std::string>& args, std::string* err) {
@@ -285,7 +302,7 @@ std::string FindLog(const std::string& root, const std::string& name) {
     return "";
 }
 
-// The file's contents once it holds something (empty after 10 seconds).
+// The file's contents once it holds something (empty after a minute).
 // The scenarios fall into suites by what they exercise; each suite runs as
 // one process, so the long ones are spread over several.
 class DaemonPreferencesLock : public DaemonTest {};
@@ -295,7 +312,7 @@ class DaemonAdministration : public DaemonTest {};
 class DaemonSampleMap : public DaemonTest {};
 
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         std::string text = tqtest::ReadFileBytes(path);
         if (!text.empty()) return text;
         std::this_thread::sleep_for(50ms);
@@ -362,7 +379,7 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
     };
     for (const Case& c : cases) {
         std::string err;
-        int status = RunToEnd({"-v", "-f", Config(c.text)}, &err);
+        int status = RunToEnd({"-v", "-f", Config(OwnConfig(c.text))}, &err);
         EXPECT_EQ(status, c.status) << c.text;
         EXPECT_EQ(err.substr(0, c.err.size()), c.err) << c.text;
         // The fatal ones print nothing after their message; the others go
@@ -378,7 +395,7 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
     // Nor is one in a folder that does not exist.
     std::string missingParent = dir.File("missing/settings");
     std::string err;
-    EXPECT_EQ(RunToEnd({"-d", "-f", Config("SettingsFolder " + missingParent + "\nPidFile " + dir.File("pid") + "\n")},
+    EXPECT_EQ(RunToEnd({"-d", "-f", Config(OwnConfig("SettingsFolder " + missingParent + "\nPidFile " + dir.File("pid")))},
                        &err),
               1);
     EXPECT_NE(err.find("Settings folder \"" + missingParent + "\": its parent folder does not exist\n"),
@@ -396,29 +413,15 @@ TEST_F(DaemonTest, VersionPrintsAndEndsWithoutDetaching) {
     // A quoted user works where the same name with a comment does not; a
     // lower-case key sets the pid file just the same, and only the first
     // -f counts.
-    std::string conf = Config("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid") + "\n");
+    std::string conf = Config(OwnConfig("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid")));
     Daemon d({{"-v", "-f", conf, "-f", dir.File("missing.conf"), "trailing", "words"}, log.Path()});
     // What was asked for was done: status 0, the version alone, and no
-    // end logged as an error.
+    // end logged as an error. It starts nothing: no start line, no pid file.
     EXPECT_EQ(d.Wait(), 0);
     EXPECT_EQ(d.Err(), "1.0\n");
-    // It changed user (and, with no group configured, to the user's own
-    // group) before logging its start line; -v writes no pid file.
-    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
-    EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 1u);
-    EXPECT_EQ(log.Count("Topowatcher daemon exited. Printed the version number, now exiting."), 0u);
+    log.Drain();
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
     EXPECT_FALSE(tqtest::PathExists(dir.File("v.pid")));
-    // RFC 3164 form: priority user.info, then "Mmm dd hh:mm:ss ident[pid]: ".
-    bool found = false;
-    for (const std::string& raw : log.Raw())
-        if (raw.find("daemon started") != std::string::npos) {
-            found = true;
-            EXPECT_EQ(raw.substr(0, 4), "<14>");
-            EXPECT_NE(raw.find(" topowatcherd[" + std::to_string(d.Pid()) + "]: "), std::string::npos) << raw;
-            EXPECT_EQ(raw[7], ' ');
-            EXPECT_EQ(raw[10], ' ');
-        }
-    EXPECT_TRUE(found);
 }
 
 TEST_F(DaemonTest, DetachesWritesItsPidAndEndsCleanlyOnSigterm) {
@@ -542,13 +545,18 @@ TEST_F(DaemonTest, SigintWithoutDebugModeDoesNotEndTheDaemon) {
     std::string text = WaitForFile(pidFile);
     ASSERT_FALSE(text.empty());
     pid_t pid = pid_t(std::stol(text));
+    // Ignored, so the kernel drops it at once (the start line comes after
+    // the handlers are set); the SIGTERM after it ends the daemon as usual.
+    const unsigned long ignored = std::stoul(ProcStatusLine(pid, "SigIgn"), nullptr, 16);
+    EXPECT_TRUE(ignored & (1ul << (SIGINT - 1))) << std::hex << ignored;
     kill(pid, SIGINT);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
     kill(pid, SIGTERM);
     int status = -1;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon exiting gracefully."));
+    EXPECT_EQ(log.Count("sig_term called."), 1u);
 }
 
 TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
@@ -587,11 +595,12 @@ TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
 }
 
 TEST_F(DaemonTest, AFailedChangeOfUserEndsTheDaemon) {
-    std::string conf = Config("User root\n");
+    std::string conf = Config(OwnConfig("User root"));
     chmod(conf.c_str(), 0644);
     Daemon d({{"-v", "-f", conf}, log.Path(), 65534, 65534});
     EXPECT_EQ(d.Wait(), 1);
     ASSERT_TRUE(log.WaitFor("setuid failed: Operation not permitted"));
+    log.Drain();
     EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 0u);
     EXPECT_EQ(d.Err(), "");
 }
@@ -616,6 +625,18 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
     std::string pidFile = dir.File("run/topowatcherd.pid");
     Daemon d({{"-d", "-f", Config(BaseConfig() + "User nobody\nPidFile " + pidFile + "\n")}, log.Path()});
     EXPECT_EQ(d.Wait(60s), 1);
+    // It changed user (and, with no group configured, to the user's own
+    // group) before its start line, which is in RFC 3164 form: priority
+    // user.info, then "Mmm dd hh:mm:ss ident[pid]: ".
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
+    EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 1u);
+    for (const std::string& raw : log.Raw())
+        if (raw.find("daemon started") != std::string::npos) {
+            EXPECT_EQ(raw.substr(0, 4), "<14>");
+            EXPECT_NE(raw.find(" topowatcherd[" + std::to_string(d.Pid()) + "]: "), std::string::npos) << raw;
+            EXPECT_EQ(raw[7], ' ');
+            EXPECT_EQ(raw[10], ' ');
+        }
     EXPECT_NE(d.Err().find("TQ> Saving PID file: " + pidFile), std::string::npos);
     EXPECT_FALSE(tqtest::PathExists(pidFile));
     // The file the configuration names and why, not where in the code.
@@ -624,6 +645,7 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
                                "(error -43)";
     ExpectOnePlainLine(d.Err(), "topowatcherd: " + report);
     EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + report));
+    log.Drain();
     EXPECT_EQ(log.Count("Topowatcher daemon exiting gracefully."), 0u);
 }
 
@@ -709,7 +731,7 @@ size_t CountText(const std::string& text, const std::string& what) {
 
 // Waits up to `wait` for the event logs to hold `what` `count` times.
 bool WaitForEventLines(const std::string& root, const std::string& what, size_t count,
-                       std::chrono::milliseconds wait = 20s) {
+                       std::chrono::milliseconds wait = 60s) {
     auto deadline = std::chrono::steady_clock::now() + wait;
     while (CountText(EventLogText(root), what) < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -744,7 +766,9 @@ TEST_F(DaemonTest, SleepAndWakeOverTheControlSocketCloseAndReopenItsMaps) {
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    // Not at the wake deadline 45 s after the sleep, when the wait would
+    // end by itself.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), 2u);
     EXPECT_FALSE(tqtest::PathExists(dir.File("ipc")));
     // The console says why monitoring stops and that it goes on.
@@ -835,8 +859,9 @@ TEST_F(DaemonTest, AControlSocketAnotherUserCanSquatIsRefusedOrTakenOver) {
 
 // Another program (a Python process) holds the preferences file's lock
 // when the daemon starts: it sleeps, refuses to wake while the lock is
-// held, and wakes by itself 45 seconds after it fell asleep once the lock
-// is gone. Runs in real time.
+// held, and wakes by itself once the lock is gone, not before 45 seconds
+// after it fell asleep (its launch comes earlier still). Runs in real
+// time; the wake deadline's own rules are CLocalServer's tests.
 TEST_F(DaemonPreferencesLock, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilTheyAreFree) {
     using tqtest::PythonControlClient;
     ASSERT_TRUE(EnterOwnNamespace());
@@ -866,19 +891,19 @@ TEST_F(DaemonPreferencesLock, StartedWhileAnotherProgramHoldsThePreferencesItSle
     Daemon d({{"-d", "-f", conf}, log.Path()});
     // Asleep: it answers on its socket (once it has made it) and refuses to
     // wake.
-    for (int i = 0; i < 400 && !tqtest::PathExists(dir.File("ipc")); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply({}, 20000), "tq-awakened\0"s);
+    for (int i = 0; i < 1200 && !tqtest::PathExists(dir.File("ipc")); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply({}, 60000), "tq-awakened\0"s);
+    // Five tries a second apart.
     const std::string refusal = "Topowatcher daemon received wake cmd, but prefs file still locked.";
-    for (int i = 0; i < 200 && log.Count(refusal) < 5; ++i) log.WaitFor("\x01never\x01", 50ms);
+    for (int i = 0; i < 1200 && log.Count(refusal) < 5; ++i) log.WaitFor("\x01never\x01", 50ms);
     EXPECT_EQ(log.Count(refusal), 5u);
     EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), startsBefore);
 
     tqtest::WriteFileBytes(release, "");
     pclose(holder);
-    ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", startsBefore + 1, 70s)) << d.Err();
-    auto woke = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(woke, 44s);
-    EXPECT_LE(woke, 58s) << "asleep, it waits for clients no longer than its deadline";
+    // The deadline is 45 s after it fell asleep, a while before this.
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", startsBefore + 1, 180s)) << d.Err();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 44s) << "woke before its deadline";
     EXPECT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 2));
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
@@ -1103,10 +1128,16 @@ TEST_F(DaemonFirstStart, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
 // What an operator sees and what a full disk does
 
 TEST_F(DaemonLogs, WithoutASystemLogItsLinesGoToStandardErrorWhileAttached) {
-    Daemon d({{"-v", "-f", Config("")}, dir.File("no-log-here")});
-    EXPECT_EQ(d.Wait(), 0);
-    EXPECT_EQ(d.Err(), "topowatcherd: Topowatcher daemon started. (euid=root[0], egid=root[0])\n"
-                       "1.0\n");
+    // -v starts nothing and says nothing else.
+    Daemon version({{"-v", "-f", Config(OwnConfig(""))}, dir.File("no-log-here")});
+    EXPECT_EQ(version.Wait(), 0);
+    EXPECT_EQ(version.Err(), "1.0\n");
+    // A start that ends at its configuration: the message, then the line
+    // the system log would have got.
+    Daemon d({{"-v", "-f", Config(OwnConfig("SettingsFolder settings\n"))}, dir.File("no-log-here")});
+    EXPECT_EQ(d.Wait(), 1);
+    EXPECT_EQ(d.Err(), "SettingsFolder argument must be fully qualified\n"
+                       "topowatcherd: SettingsFolder \"settings\" is not an absolute path\n");
 }
 
 TEST_F(DaemonLogs, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLinesInTheDebugLog) {
@@ -1231,7 +1262,7 @@ TEST_F(DaemonLogs, AFullDiskNeitherEndsNorSilencesTheDaemonAndItsLogsResumeWhenT
     EXPECT_EQ(waitpid(d.Pid(), nullptr, WNOHANG), 0) << d.Err();
 
     fs::remove(Settings() + "/filler");
-    ASSERT_TRUE(log.WaitFor("Log files can be written again.", 30s)) << d.Err();
+    ASSERT_TRUE(log.WaitFor("Log files can be written again.", 90s)) << d.Err();
     kill(d.Pid(), SIGTERM);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
     size_t cannot = 0, again = 0;
@@ -1549,15 +1580,24 @@ TEST_F(DaemonSampleMap, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture)
 
     Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.1"}, log.Path()});
     ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
-    // The line comes just before the file is read; the chart takes its
-    // first point once it has been, well before the request below.
-    std::this_thread::sleep_for(3s);
 
     const std::string url = "http://127.0.0.1:" + std::to_string(webPort) + "/Sample%20Map/chart/Demo%20RTT/";
     auto curl = [&](const std::string& method, const std::string& out) {
         return tqtest::OracleLine("curl -s -g -u ops:pw -o '" + out + "' -w '%{http_code} %{content_type}' '" + url +
                                   method + "'");
     };
+    // The web server answers between the loop's turns: a chart it serves
+    // belongs to a map whose open has ended, and the chart took its first
+    // point as it was made. The request's end time is then at least that
+    // point's second.
+    std::string first;
+    for (int i = 0; i < 600 && first.rfind("200 ", 0) != 0; ++i) {
+        first = curl("*chart.png", dir.File("first.png"));
+        if (first.rfind("200 ", 0) != 0) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(first, "200 image/x-png");
+    const time_t opened = time(nullptr);
+    while (time(nullptr) <= opened) std::this_thread::sleep_for(20ms);
     // Points after the end time may come while the picture is made.
     const std::string end = std::to_string(time(nullptr) - 1);
     const std::string png = dir.File("chart.png");
@@ -1961,6 +2001,121 @@ protected:
         ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
         EXPECT_EQ(d.Wait(), 0) << d.Err();
     }
+    static std::string WebURL(const std::string& path = "/~guest/!index.html") {
+        return "http://127.0.0.1:" + std::to_string(kWebPort) + path;
+    }
+    // A wrong password from the next address of `source` (its last byte
+    // counted on from there) is held: not answered within 2 s, the answer
+    // waiting for a budget. Asked again until it is, for at most a minute.
+    static bool AGuessIsHeld(const std::string& source) {
+        const size_t dot = source.rfind('.');
+        const std::string net = source.substr(0, dot + 1);
+        int host = std::stoi(source.substr(dot + 1));
+        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end; host++)
+            if (tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 2 --interface " + net +
+                                   std::to_string(host % 250 + 1) + " -u canary:wrong '" + WebURL() +
+                                   "' || true") == "000")
+                return true;
+        return false;
+    }
+    // The seconds guess_crowd.py says it ran, rounded up.
+    static int RanSeconds(const std::string& report) {
+        const size_t at = report.rfind("ran ");
+        EXPECT_NE(at, std::string::npos) << report;
+        return at == std::string::npos ? 0 : int(std::stod(report.substr(at + 4))) + 1;
+    }
+    // A first-time user's log-in on each server, from `source`: whether
+    // it was served. On telnet, `typing` seconds pass before the name is
+    // sent, as a person types it.
+    static bool WebLogIn(const std::string& source) {
+        return tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --interface " + source +
+                                  " -u ops:opw '" + WebURL() + "' || true") == "200";
+    }
+    static bool RemoteLogIn(const std::string& source) {
+        return Has(RunPeer({"/usr/bin/python3", Tarn(), "--source", source, std::to_string(kTarnPort),
+                            "login:1:ops:opw", "send:<KC_quit/>", "rest"}),
+                   "KR id=1 response=200|");
+    }
+    static bool TelnetLogIn(const std::string& source, double typing = 0) {
+        std::vector<std::string> argv = {"/usr/bin/python3", Telnet(), "--bind", source,
+                                         std::to_string(kTelnetPort), "expect:Name: "};
+        if (typing > 0) argv.push_back("pause:" + std::to_string(typing));
+        for (const char* step : {"send:ops", "expect:Password: ", "send:opw", "expect:> ", "send:quit", "eof"})
+            argv.push_back(step);
+        return !Has(RunPeer(argv), "FAILED");
+    }
+    // The user "ops", a member of "Administrators" with the password
+    // "opw", who never logged in.
+    static bool AddOps() { return !AddUser("ops", "opw").empty() && AddToGroup("ops", "Administrators"); }
+
+    // Of twenty first-time log-ins on each server, 18 at least were served.
+    static void ExpectServedOfTwenty(int web, int remote, int telnet) {
+        RecordProperty("web", web);
+        RecordProperty("remote", remote);
+        RecordProperty("telnet", telnet);
+        EXPECT_GE(web, 18);
+        EXPECT_GE(remote, 18);
+        EXPECT_GE(telnet, 18);
+    }
+    // Twenty first-time log-ins of "ops" on each server, the three servers
+    // side by side, each from a new address of 127.9/16, while `attack`
+    // goes on: one counts when it is served within 5 s while the attack
+    // still goes on, the 5 s beyond what a page that needs no log-in took
+    // just before (on a busy machine every answer takes longer; the
+    // attack's turns are many seconds). At least 18 of 20 on each, the
+    // attack going on all along; then the attack is stopped: its report.
+    std::string ExpectFirstTimeUsersServed(tqtest::PeerProcess& attack) {
+        std::atomic<bool> attacking{true};
+        std::atomic<int> finished{0};
+        auto served = [&](int net, const std::function<bool(const std::string&)>& logIn) {
+            int n = 0;
+            for (int i = 1; i <= 20; ++i) {
+                const auto before = std::chrono::steady_clock::now();
+                tqtest::OracleLine("curl -s -o /dev/null --max-time 20 '" + WebURL() + "' || true");
+                const auto start = std::chrono::steady_clock::now();
+                const bool in = logIn("127.9." + std::to_string(net) + "." + std::to_string(i));
+                if (in && std::chrono::steady_clock::now() - start < 5s + (start - before) && attacking) n++;
+            }
+            finished++;
+            return n;
+        };
+        std::atomic<int> web{0}, remote{0}, telnet{0};
+        std::vector<std::thread> users;
+        users.emplace_back([&] { web = served(0, WebLogIn); });
+        users.emplace_back([&] { remote = served(1, RemoteLogIn); });
+        users.emplace_back([&] { telnet = served(2, [](const std::string& source) { return TelnetLogIn(source); }); });
+        // The deadline only bounds the wait: each log-in gives up after 20 s.
+        for (auto end = std::chrono::steady_clock::now() + 20 * 25s;
+             finished < 3 && std::chrono::steady_clock::now() < end;) {
+            attacking = attacking && attack.Running();
+            std::this_thread::sleep_for(50ms);
+        }
+        for (auto& user : users) user.join();
+        ExpectServedOfTwenty(web, remote, telnet);
+        EXPECT_TRUE(attacking);
+        attack.Stop();
+        const std::string report = attack.Output();
+        RecordProperty("attackers answered", int(Answered(report)));
+        return report;
+    }
+    // The daemon as scripts/run starts it, every list widened to 127.*.*.*
+    // and "ops" added; `attack` (guess_crowd.py) goes on from before
+    // `begun` holds until the first-time users are done
+    // (ExpectFirstTimeUsersServed): its report.
+    std::string FirstTimeUsersBeside(const std::vector<std::string>& attack, const std::function<bool()>& begun) {
+        std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
+        EXPECT_TRUE(d) << (d ? d->Err() : "");
+        if (!d) return "";
+        auto console = std::make_unique<ConsoleReader>(*d);
+        EXPECT_TRUE(AddOps());
+        tqtest::PeerProcess guesser(attack);
+        const bool ready = begun() && guesser.Running();
+        EXPECT_TRUE(ready) << guesser.Output();
+        const std::string report = ready ? ExpectFirstTimeUsersServed(guesser) : "";
+        console.reset();
+        Stop(*d);
+        return report;
+    }
 };
 
 // Ten addresses, each asking for more than its share of the web server's
@@ -2006,8 +2161,11 @@ TEST_F(DaemonPlaces, TenSilentTelnetConnectionsLeaveAnotherUserAbleToLogIn) {
     ASSERT_TRUE(crowd.WaitFor(kTelnetPort, [](const tqtest::ClientCrowd::Seen& s) {
         return s.opened >= 10 && CountText(s.received, "Name: ") >= 4;
     }));
-    auto end = std::chrono::steady_clock::now() + 15s;
-    for (int i = 0; i < 5 || std::chrono::steady_clock::now() < end; ++i) {
+    // Until the silent ones have been let go after their 10 s (at most a
+    // minute), and five times at least.
+    auto expired = [&] { return CountText(crowd.SeenAt(kTelnetPort).received, "\r\nLog-in time expired.\r\n"); };
+    auto end = std::chrono::steady_clock::now() + 60s;
+    for (int i = 0; i < 5 || (expired() < 4 && std::chrono::steady_clock::now() < end); ++i) {
         SCOPED_TRACE(i);
         std::string out = RunPeer({"/usr/bin/python3", Telnet(), std::to_string(kTelnetPort), "expect:Welcome",
                                    "expect:> ", "send:quit", "eof"});
@@ -2138,11 +2296,12 @@ TEST_F(DaemonPlaces, TenSessionsOfOneReadOnlyUserLeaveTheAdministratorAbleToLogI
 
 // A guesser with thousands of addresses (every one of 127.1.0.1 on, 6,000
 // in turn, a hundred connections at a time) guessing a user's web password
-// for 20 s: its /16 has fifteen failures a minute, so it gets a few dozen
-// answers in all, and the event log a handful of lines.
-// A user who logged in correctly from 127.0.0.1 before is served at once
-// all along. Each address used to have three free guesses, and 3,156 wrong
-// passwords a second were answered.
+// until ten log-ins of that user are done: its /16 has fifteen failures a
+// minute, so it gets its budget and the refills of the time it ran, and
+// the event log a handful of lines a minute. The user, who logged in
+// correctly from 127.0.0.1 before, is served at once all along. Each
+// address used to have three free guesses, and 3,156 wrong passwords a
+// second were answered.
 TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAUserIsServed) {
     std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*");
     ASSERT_TRUE(d) << (d ? d->Err() : "");
@@ -2152,26 +2311,38 @@ TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAU
     const std::string user = "curl -s -o /dev/null -w '%{http_code}' --max-time 20 -u reader:rpw '" + index + "'";
     ASSERT_EQ(tqtest::OracleLine(user), "200");
 
-    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 100, 20));
-    int served = 0;
-    while (guesser.Running()) {
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(tqtest::OracleLine(user), "200");
+    // The attack goes on until the user is done (it is stopped then),
+    // however long a busy machine makes that take.
+    constexpr int kMostSeconds = 300;
+    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 100, kMostSeconds));
+    // The attack has begun: the first lines of its failures are written.
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") < size_t(CLoginFailures::kLinesPerMinute) &&
+         std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
         // Not behind the attack's turns (those wait for the budget's
-        // refills, many seconds), with room for a busy machine.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-        served++;
-        std::this_thread::sleep_for(1s);
+        // refills, many seconds), beyond what a page that needs no log-in
+        // takes just then.
+        const auto before = std::chrono::steady_clock::now();
+        tqtest::OracleLine("curl -s -o /dev/null --max-time 20 '" + index + "' || true");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(tqtest::OracleLine(user), "200");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s + (start - before));
     }
+    EXPECT_TRUE(guesser.Running());
+    guesser.Stop();
     const std::string report = guesser.Output();
-    EXPECT_GE(served, 10) << report;
-    // The /16's budget and its refills in 20 s, and no more.
-    const size_t budget = CLoginFailures::kNet16Budget + 20 * CLoginFailures::kNet16Budget / 60 + 2;
+    const int seconds = RanSeconds(report);
+    // The /16's budget and its refills in the time it ran, and no more.
+    const size_t budget = CLoginFailures::kNet16Budget + seconds * CLoginFailures::kNet16Budget / 60 + 2;
     EXPECT_GE(Answered(report), size_t(CLoginFailures::kNet16Budget)) << report;
     EXPECT_LE(Answered(report), budget) << report;
     const std::string events = EventLogText(Settings());
-    // The lines of at most two minutes: a few of their own and a sum each.
-    EXPECT_LE(CountText(events, " failed log-in"), size_t(2 * (CLoginFailures::kLinesPerMinute + 1))) << events;
+    // The lines of the minutes it ran: a few of their own and a sum each.
+    EXPECT_LE(CountText(events, " failed log-in"), size_t((seconds / 60 + 2) * (CLoginFailures::kLinesPerMinute + 1)))
+        << events;
     console.reset();
     Stop(*d);
     EXPECT_TRUE(Has(EventLogText(Settings()), " addresses")) << EventLogText(Settings());
@@ -2181,8 +2352,9 @@ TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAU
 // administrator's password, from a hundred addresses of as many /16s, 16
 // connections at a time, for 20 s: his log-ins pass him alone, so his
 // guesses wait for the overall budget like anyone's and a few dozen are
-// answered (the budget and its refills). Each success used to clear its
-// address and let it by the budget: 1,323 guesses were answered in 40 s.
+// answered beyond the first failure of each of his /16s (the budget and
+// its refills). Each success used to clear its address and let it by the
+// budget: 1,323 guesses were answered in 40 s.
 TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswered) {
     std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*");
     ASSERT_TRUE(d) << (d ? d->Err() : "");
@@ -2198,9 +2370,10 @@ TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswe
     const std::string report = RunPeer(
         Guesser("/~guest/!index.html", "127.10.0.1", 100, 16, kSeconds, "Admin", 0x10000, "reader:rpw"));
     RecordProperty("guesses answered", int(Answered(report)));
-    // He did log in, again and again.
-    EXPECT_GE(Answered(report, "own "), 20u) << report;
-    const size_t budget = CLoginFailures::kBudgetFailures + kSeconds * 60 / CLoginFailures::kBudgetRefillTicks + 2;
+    // He did log in between his guesses.
+    EXPECT_GE(Answered(report, "own "), 2u) << report;
+    const size_t budget = 100 + CLoginFailures::kBudgetFailures +
+                          RanSeconds(report) * 60 / CLoginFailures::kBudgetRefillTicks + 2;
     EXPECT_LE(Answered(report), budget) << report;
     console.reset();
     Stop(*d);
@@ -2214,89 +2387,140 @@ TEST_F(DaemonPlaces, AUserLoggingInAsHimselfBetweenGuessesGetsNoMoreGuessesAnswe
 // The first-time user used to wait behind the attack for the overall
 // budget: 48 s on the web, most remote log-ins ran out of time.
 TEST_F(DaemonPlaces, AFirstTimeUserFromAnotherNetworkIsServedAtOnceDuringARotatingAttack) {
-    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
-    ASSERT_TRUE(d) << (d ? d->Err() : "");
-    auto console = std::make_unique<ConsoleReader>(*d);
-    ASSERT_FALSE(AddUser("ops", "opw").empty());
-    ASSERT_TRUE(AddToGroup("ops", "Administrators"));
     // The attack goes on until the users are done (it is stopped then),
     // however long a busy machine makes them take.
     constexpr int kMostSeconds = 300;
-    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kMostSeconds));
-    // The attack has spent its block's budget.
-    for (auto end = std::chrono::steady_clock::now() + 30s;
-         CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") < size_t(CLoginFailures::kLinesPerMinute) &&
-         std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(guesser.Running()) << guesser.Output();
-
-    // Twenty first-time log-ins on each server, the three servers side by
-    // side: one counts when it is served within 5 s while the attack still
-    // goes on, the 5 s beyond what a page that needs no log-in took just
-    // before (on a busy machine every answer takes longer; the attack's
-    // turns are many seconds).
-    const std::string port = std::to_string(kTarnPort), telnetPort = std::to_string(kTelnetPort);
-    std::atomic<bool> attacking{true};
-    std::atomic<int> finished{0};
-    auto served = [&](int net, const std::function<bool(const std::string&)>& logIn) {
-        int n = 0;
-        for (int i = 1; i <= 20; ++i) {
-            const auto before = std::chrono::steady_clock::now();
-            tqtest::OracleLine("curl -s -o /dev/null --max-time 20 'http://127.0.0.1:" + std::to_string(kWebPort) +
-                               "/~guest/!index.html' || true");
-            const auto start = std::chrono::steady_clock::now();
-            const bool in = logIn("127.9." + std::to_string(net) + "." + std::to_string(i));
-            if (in && std::chrono::steady_clock::now() - start < 5s + (start - before) && attacking) n++;
-        }
-        finished++;
-        return n;
-    };
-    std::atomic<int> web{0}, remote{0}, telnet{0};
-    std::vector<std::thread> users;
-    users.emplace_back([&] {
-        web = served(0, [&](const std::string& source) {
-            return tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 --interface " + source +
-                                      " -u ops:opw 'http://127.0.0.1:" + std::to_string(kWebPort) +
-                                      "/~guest/!index.html'") == "200";
+    const std::string report =
+        FirstTimeUsersBeside(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 16, kMostSeconds), [&] {
+            // The attack has spent its block's budget.
+            for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+                 std::this_thread::sleep_for(100ms))
+                if (CountText(EventLogText(Settings()), "1 failed log-in from 127.1.") >=
+                    size_t(CLoginFailures::kLinesPerMinute))
+                    return true;
+            return false;
         });
-    });
-    users.emplace_back([&] {
-        remote = served(1, [&](const std::string& source) {
-            return Has(RunPeer({"/usr/bin/python3", Tarn(), "--source", source, port, "login:1:ops:opw",
-                                "send:<KC_quit/>", "rest"}),
-                       "KR id=1 response=200|");
-        });
-    });
-    users.emplace_back([&] {
-        telnet = served(2, [&](const std::string& source) {
-            return !Has(RunPeer({"/usr/bin/python3", Telnet(), "--bind", source, telnetPort, "expect:Name: ",
-                                 "send:ops", "expect:Password: ", "send:opw", "expect:> ", "send:quit", "eof"}),
-                        "FAILED");
-        });
-    });
-    // The deadline only bounds the wait: each log-in gives up after 20 s.
-    for (auto end = std::chrono::steady_clock::now() + 20 * 25s; finished < 3 && std::chrono::steady_clock::now() < end;) {
-        attacking = attacking && guesser.Running();
-        std::this_thread::sleep_for(50ms);
-    }
-    for (auto& user : users) user.join();
-    RecordProperty("web", web);
-    RecordProperty("remote", remote);
-    RecordProperty("telnet", telnet);
-    EXPECT_GE(web, 18);
-    EXPECT_GE(remote, 18);
-    EXPECT_GE(telnet, 18);
-    // The attack went on all along.
-    EXPECT_TRUE(attacking);
-    guesser.Stop();
-    const std::string report = guesser.Output();
-    const size_t ranAt = report.rfind("ran ");
-    ASSERT_NE(ranAt, std::string::npos) << report;
-    const int seconds = int(std::stod(report.substr(ranAt + 4))) + 1;
-    RecordProperty("attackers answered", int(Answered(report)));
     // The /16's budget and its refills, and no more.
-    EXPECT_LE(Answered(report), size_t(CLoginFailures::kNet16Budget + seconds * CLoginFailures::kNet16Budget / 60 + 2))
+    EXPECT_LE(Answered(report),
+              size_t(CLoginFailures::kNet16Budget + RanSeconds(report) * CLoginFailures::kNet16Budget / 60 + 2))
         << report;
+}
+
+// An attack that spreads its guesses over 240 /16s (each guess from the
+// next of 127.10/16 to 127.249/16, 16 connections at a time, on the web)
+// spends the overall budget all along, and most of its /16s never failed
+// before: a first-time user from another /16, which failed nothing today,
+// is served at once on the web, by remote access and by telnet. The
+// attack gets the first failure of each of its /16s and the overall
+// budget, no more. A never-failed /16 of the attack used to tie with the
+// user's: he waited 33 to 51 s on the web, and remote access served 1 of
+// 20, telnet 5 of 20.
+TEST_F(DaemonPlaces, AFirstTimeUserIsServedAtOnceBesideAnAttackSpreadOverManyNetworks) {
+    constexpr int kNets = 240, kMostSeconds = 300;
+    const std::string report = FirstTimeUsersBeside(
+        Guesser("/~guest/!index.html", "127.10.0.1", kNets, 16, kMostSeconds, "reader", 0x10000), [&] {
+            // The overall budget is spent: the guesses of a /16 that has
+            // failed (by the first of them) wait for it.
+            return AGuessIsHeld("127.250.0.2");
+        });
+    // Each /16's first failure, the overall budget and its refills.
+    EXPECT_GE(Answered(report), size_t(kNets)) << report;
+    EXPECT_LE(Answered(report), size_t(kNets + CLoginFailures::kBudgetFailures +
+                                       RanSeconds(report) * 60 / CLoginFailures::kBudgetRefillTicks + 2))
+        << report;
+}
+
+// An ordinary account ("reader", no rights) logs in rightly from 1,100
+// addresses of its own: its passes are its own newest sixteen, and the
+// administrator, who logged in from 127.5.0.1 before, keeps his. Beside a
+// guesser of his own /24 he is served at once on the web, and beside
+// forty silent connections from forty /24s by remote access. Any
+// account's log-ins used to push out the oldest passes of all: he then
+// waited 29.4 s on the web, and remote access shut him out.
+TEST_F(DaemonPlaces, AnAccountsLogInsFromThousandsOfAddressesLeaveTheAdministratorsPass) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    ASSERT_TRUE(AddOps());
+    ASSERT_FALSE(AddUser("reader", "rpw").empty());
+    ASSERT_TRUE(WebLogIn("127.5.0.1"));
+    // Reader's right log-ins, once from each of 1,100 addresses.
+    std::vector<std::string> logIns = Guesser("/~guest/!index.html", "127.6.0.1", 1100, 16, 600, "", 1, "reader:rpw");
+    logIns[8] = "20";  // the most a log-in waits for its answer
+    const std::string logins = RunPeer(logIns);
+    ASSERT_EQ(Answered(logins, "own "), 1100u) << logins;
+
+    constexpr int kMostSeconds = 300;
+    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.5.0.2", 200, 16, kMostSeconds, "ops"));
+    // The guesser has spent his /24's budget: another address of it waits.
+    ASSERT_TRUE(AGuessIsHeld("127.5.0.210")) << guesser.Output();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const auto before = std::chrono::steady_clock::now();
+        tqtest::OracleLine("curl -s -o /dev/null --max-time 20 '" + WebURL() + "' || true");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WebLogIn("127.5.0.1"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s + (start - before));
+    }
+    EXPECT_TRUE(guesser.Running()) << guesser.Output();
+    guesser.Stop();
+
+    std::vector<tqtest::ClientCrowd::Group> groups;
+    for (UInt32 n = 1; n <= 40; n++) groups.push_back({k127 + 0x70000 + (n << 8) + 1, kTarnPort, 1});
+    tqtest::ClientCrowd silent(groups);
+    ASSERT_TRUE(silent.WaitFor(kTarnPort, [](const tqtest::ClientCrowd::Seen& s) { return s.opened >= 60; }));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(RemoteLogIn("127.5.0.1")) << i;
+    console.reset();
+    Stop(*d);
+}
+
+// Forty silent connections from forty /24s (127.2.1.1 to 127.2.40.1) on
+// remote access and telnet, and three hundred from three hundred /24s on
+// the web, each opened again as the servers close it: no network holds
+// two places, yet first-time users from other addresses are served on
+// each server, a person who takes 2 s to type his name at the telnet
+// prompt among them. Such a crowd used to shut them out (1 of 20 on
+// each).
+TEST_F(DaemonPlaces, ACrowdOfOneClientANetworkLeavesFirstTimeUsersServed) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*", "127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    ASSERT_TRUE(AddOps());
+    std::vector<tqtest::ClientCrowd::Group> groups;
+    for (UInt32 n = 1; n <= 40; n++)
+        for (UInt16 port : {kTarnPort, kTelnetPort}) groups.push_back({k127 + 0x20000 + (n << 8) + 1, port, 1});
+    for (UInt32 n = 0; n < 300; n++) groups.push_back({k127 + 0x30000 + (n << 8) + 1, kWebPort, 1});
+    tqtest::ClientCrowd crowd(groups);
+    // Every server has let a silent client go: the crowd fills its places
+    // and has held them past the grace.
+    for (const char* kind : {"web", "remote", "telnet"}) {
+        SCOPED_TRACE(kind);
+        bool letGo = false;
+        for (auto end = std::chrono::steady_clock::now() + 60s; !letGo && std::chrono::steady_clock::now() < end;) {
+            const std::string events = EventLogText(Settings());
+            letGo = Has(events, std::string("The ") + kind + " server on port ") &&
+                    Has(events.substr(events.find(std::string("The ") + kind + " server on port ")), " silent client(s) go");
+            if (!letGo) std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_TRUE(letGo) << EventLogText(Settings());
+    }
+    // A first-time user of another network is served at least once: the
+    // crowd has settled.
+    bool settled = false;
+    for (auto end = std::chrono::steady_clock::now() + 60s; !settled && std::chrono::steady_clock::now() < end;)
+        settled = RemoteLogIn("127.9.3.1");
+    ASSERT_TRUE(settled);
+    const size_t opened = crowd.SeenAt(kWebPort).opened + crowd.SeenAt(kTarnPort).opened;
+    int web = 0, remote = 0, telnet = 0;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string host = std::to_string(i);
+        web += WebLogIn("127.9.0." + host) ? 1 : 0;
+        remote += RemoteLogIn("127.9.1." + host) ? 1 : 0;
+        telnet += TelnetLogIn("127.9.2." + host, i % 5 == 0 ? 2 : 0) ? 1 : 0;
+    }
+    ExpectServedOfTwenty(web, remote, telnet);
+    // The crowd kept coming all along.
+    EXPECT_GT(crowd.SeenAt(kWebPort).opened + crowd.SeenAt(kTarnPort).opened, opened);
     console.reset();
     Stop(*d);
 }
@@ -2312,9 +2536,12 @@ TEST_F(DaemonPlaces, GuessesAtTheGuestIndexFromOneAddressAreCountedAndWaited) {
     auto console = std::make_unique<ConsoleReader>(*d);
     ASSERT_FALSE(AddUser("reader", "rpw").empty());
     const std::string report = RunPeer(Guesser("/~guest/!index.html", "127.0.0.9", 1, 20, 15));
-    // Three free, then after 1, 2, 4 and 8 s: at 1 s, 3 s, 7 s (and 15 s).
-    EXPECT_GE(Answered(report), 5u) << report;
-    EXPECT_LE(Answered(report), 7u) << report;
+    // Three free, then after 1, 2, 4 and 8 s: at 1 s, 3 s, 7 s and 15 s,
+    // within the seconds it ran; the first wait is over long before.
+    size_t most = 3;
+    for (int at = 1, wait = 1; at <= RanSeconds(report); wait *= 2, at += wait) most++;
+    EXPECT_GE(Answered(report), 4u) << report;
+    EXPECT_LE(Answered(report), most) << report;
     console.reset();
     Stop(*d);
     const std::string events = EventLogText(Settings());

@@ -3,6 +3,8 @@
 #include "UDaemonHostLookup.h"
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "TestPeers.h"
@@ -10,6 +12,12 @@
 #include "TestSupport.h"
 
 namespace {
+
+// The threads of this process, as the kernel counts them.
+long CountThreads() {
+    namespace fs = std::filesystem;
+    return long(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
 
 SInt32 LookUpUntilDone(const std::string& name, UInt32* address, std::string* canonical) {
     for (int i = 0; i < 3000; ++i) {
@@ -32,6 +40,8 @@ TEST(UDaemonHostLookup, AnswersTryAgainUntilTheWorkerIsDone) {
     ASSERT_TRUE(ns.Ok());
     tqtest::EnterNetns inside(ns);
     ASSERT_TRUE(inside.Ok());
+    XGetAddrInfoIP::JoinWorkers(60 * 60);  // an earlier test's
+    const long threadsBefore = CountThreads();
     UInt32 address = 1;
     std::string canonical;
     // A dotted quad needs no worker.
@@ -58,13 +68,12 @@ TEST(UDaemonHostLookup, AnswersTryAgainUntilTheWorkerIsDone) {
     EXPECT_EQ(UDaemonHostLookup::CountPending(), UDaemonHostLookup::kMaxPending);
     UDaemonHostLookup::Forget();
     EXPECT_EQ(UDaemonHostLookup::CountPending(), 0);
-    // Forgotten workers run on inside the resolver; the test ends only once
-    // they are back, so no resolver state of theirs outlives the process's
-    // leak check.
-    for (int i = 0; i < 1000 && XGetAddrInfoIP::CountLiveBlocks() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Forgotten workers run on inside the resolver; joined, as the daemon
+    // joins them at its exit, every one of them has ended, so no resolver
+    // state of their threads outlives the process's leak check.
+    EXPECT_TRUE(XGetAddrInfoIP::JoinWorkers(60 * 60));
     EXPECT_EQ(XGetAddrInfoIP::CountLiveBlocks(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // their threads end after the block
+    EXPECT_LE(CountThreads(), threadsBefore);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(CLogFileTest, AFileTruncatedBehindAClosedLogIsTakenAsItIsWithOneDebugLine) 
     // Push it off the open list, cut the file behind its back, touch it.
     std::vector<CLogFile*> others;
     for (int i = 0; i < CLogFile::kMaxOpenLogs; ++i) {
-        XFile file(dir.File("o" + std::to_string(i)).c_str());
+        XFile file(dir.File(tqtest::Cat("o", std::to_string(i))).c_str());
         others.push_back(New<CLogFile>(&CLogFile::ILogFile, kPage, &file, XFileHandle::kDefaultAccess));
     }
     ASSERT_FALSE(f.log->IsOpen());

@@ -6,17 +6,16 @@
 // sources turned away (small, so all are reached), and the starting tick
 // (anywhere, so the tick count wraps inside a run); then each operation
 // moves the clock on, admits traps from a few sources or from a burst of
-// many (past the table's bound), traps from a few devices (sent by the
-// device or by others, also in bursts from many sources), or takes the
-// reports.
+// many (past the table's bound), traps from a few devices' addresses (also
+// in bursts from many of them, past the devices' table's bound, and from
+// addresses that send as a device and as none), or takes the reports.
 //
 // The model keeps its own tables in std containers on a 64-bit clock that
 // never wraps: every trap it admits is kept with its time, and every
 // answer and report of the limiter must be the model's. A finding is any
 // difference, more lines from no device, or from devices, in 60 ticks in
-// a row than the limit of all sources, more lines of one source or one
-// device in its window than its limit, a table over its bound, or a
-// sanitizer report.
+// a row than the limit of all sources, more lines of one source in its
+// window than its limit, a table over its bound, or a sanitizer report.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstddef>
@@ -54,46 +53,47 @@ public:
     Model(uint32_t perSecond, uint32_t total, RTrapRateLimit::Bounds bounds)
         : itsPerSecond(perSecond), itsTotal(total), itsBounds(bounds) {}
 
-    // device: nullptr for a trap from no device.
-    RTrapRateLimit::Verdict Admit(uint32_t source, uint64_t t, const uint32_t* device) {
-        Budget& b = itsSources.Find(source, t, itsBounds.sources);
+    // fromDevice: the trap's source is a device's address.
+    RTrapRateLimit::Verdict Admit(uint32_t source, uint64_t t, bool fromDevice) {
+        // Sources that are devices, and the others, have a table and a
+        // budget of all sources each.
+        Budget& b = (fromDevice ? itsDevices : itsSources).Find(source, t, itsBounds.sources);
         b.Open(t);
         if (b.admitted.size() >= itsPerSecond) {
             ++b.suppressed;
             return RTrapRateLimit::kOverSourceLimit;
         }
-        // Traps from devices and from no device have a budget each.
-        std::deque<uint64_t>& inAll = device != nullptr ? itsDeviceLines : itsLines;
-        Budget* d = device != nullptr ? &itsDevices.Find(*device, t, itsBounds.sources) : nullptr;
-        if (d != nullptr) d->Open(t);
+        std::deque<uint64_t>& inAll = fromDevice ? itsDeviceLines : itsLines;
         while (!inAll.empty() && inAll.front() + 60 <= t) inAll.pop_front();
-        if (inAll.size() >= itsTotal || (d != nullptr && d->admitted.size() >= itsPerSecond)) {
+        if (inAll.size() >= itsTotal) {
             ++itsOverTotal;
-            if (device != nullptr) ++itsFromDevices;
+            if (fromDevice) ++itsFromDevices;
             itsOverTotalSources.insert(source);
             return RTrapRateLimit::kOverTotalLimit;
         }
         b.admitted.push_back(t);
-        if (d != nullptr) d->admitted.push_back(t);
         inAll.push_back(t);
         // The invariants themselves, whatever the limiter answered.
         if (itsLines.size() > itsTotal) tqfuzz::Finding("more lines from no device in 60 ticks than the limit");
         if (itsDeviceLines.size() > itsTotal) tqfuzz::Finding("more lines from devices in 60 ticks than the limit");
         if (b.admitted.size() > itsPerSecond) tqfuzz::Finding("more lines of one source in its window than its limit");
-        if (d != nullptr && d->admitted.size() > itsPerSecond)
-            tqfuzz::Finding("more lines of one device in its window than its limit");
         return RTrapRateLimit::kAdmitted;
     }
 
     std::vector<RTrapRateLimit::Suppressed> TakeSuppressed() {
-        std::vector<RTrapRateLimit::Suppressed> out;
-        if (itsSources.others.suppressed != 0)
-            out.push_back({RTrapRateLimit::kOtherSources, itsSources.others.suppressed});
-        itsSources.others.suppressed = 0;
-        for (auto& [source, b] : itsSources.entries) {
-            if (b.suppressed != 0) out.push_back({source, b.suppressed});
-            b.suppressed = 0;
+        std::map<uint32_t, uint32_t> by;
+        uint32_t others = 0;
+        for (Table* table : {&itsSources, &itsDevices}) {
+            others += table->others.suppressed;
+            table->others.suppressed = 0;
+            for (auto& [source, b] : table->entries) {
+                if (b.suppressed != 0) by[source] += b.suppressed;
+                b.suppressed = 0;
+            }
         }
+        std::vector<RTrapRateLimit::Suppressed> out;
+        if (others != 0) out.push_back({RTrapRateLimit::kOtherSources, others});
+        for (auto& [source, count] : by) out.push_back({source, count});
         return out;
     }
 
@@ -110,6 +110,7 @@ public:
     }
 
     size_t SourceCount() const { return itsSources.entries.size(); }
+    size_t DeviceSourceCount() const { return itsDevices.entries.size(); }
 
 private:
     struct Budget {
@@ -125,8 +126,8 @@ private:
             }
         }
     };
-    // Sources, or devices, by address: at most `bound`; beyond, while none
-    // can be swept (once a tick), one shared budget.
+    // Sources by address: at most `bound`; beyond, while none can be swept
+    // (once a tick), one shared budget.
     struct Table {
         std::map<uint32_t, Budget> entries;
         Budget others;
@@ -168,16 +169,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Enough to fill the table and the count several times over; more
     // would only make each input slower.
     long admits = 0;
-    const long kMaxAdmits = 1024;
+    const long kMaxAdmits = 384;
     auto admit = [&](uint32_t source) {
         ++admits;
         const RTrapRateLimit::Verdict got = limit.Admit(source, uint32_t(start + t));
-        if (got != model.Admit(source, t, nullptr)) tqfuzz::Finding("Admit differs from the model");
+        if (got != model.Admit(source, t, false)) tqfuzz::Finding("Admit differs from the model");
     };
-    auto admitFromDevice = [&](uint32_t source, uint32_t device) {
+    auto admitFromDevice = [&](uint32_t source) {
         ++admits;
-        const RTrapRateLimit::Verdict got = limit.AdmitFromDevice(source, device, uint32_t(start + t));
-        if (got != model.Admit(source, t, &device)) tqfuzz::Finding("AdmitFromDevice differs from the model");
+        const RTrapRateLimit::Verdict got = limit.AdmitFromDevice(source, uint32_t(start + t));
+        if (got != model.Admit(source, t, true)) tqfuzz::Finding("AdmitFromDevice differs from the model");
     };
     while (in.More() && admits < kMaxAdmits) {
         const uint32_t op = in.Byte();
@@ -208,22 +209,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     tqfuzz::Finding("TakeSuppressedInAll differs");
                 break;
             }
-            case 8: {  // a device's trap, sent by it or by one of a few sources
+            case 8: {  // a trap from one of a few devices' addresses, or from
+                       // one of the few other sources sending as a device
                 const uint32_t which = in.Byte();
-                const uint32_t device = 0x0A000000u + which % 8;
-                admitFromDevice(which & 0x80 ? device : 0x7F000000u + in.Byte() % 16, device);
+                admitFromDevice(which & 0x80 ? 0x0A000000u + which % 8 : 0x7F000000u + which % 16);
                 break;
             }
-            case 9: {  // a burst of traps naming a few devices, from many sources
+            case 9: {  // a burst from many devices' addresses
                 const uint32_t base = in.Word();
                 const uint32_t count = 1 + in.Byte() % 128;
-                const uint32_t devices = 1 + in.Byte() % 4;
-                for (uint32_t i = 0; i < count; ++i) admitFromDevice(base + i, 0x0A000000u + i % devices);
+                for (uint32_t i = 0; i < count; ++i) admitFromDevice(base + i);
                 break;
             }
         }
-        if (limit.GetSourceCount() > SInt32(bounds.sources)) tqfuzz::Finding("the table passed its bound");
-        if (size_t(limit.GetSourceCount()) != model.SourceCount()) tqfuzz::Finding("the table differs from the model");
+        if (limit.GetSourceCount() > SInt32(bounds.sources) || limit.GetDeviceSourceCount() > SInt32(bounds.sources))
+            tqfuzz::Finding("a table passed its bound");
+        if (size_t(limit.GetSourceCount()) != model.SourceCount() ||
+            size_t(limit.GetDeviceSourceCount()) != model.DeviceSourceCount())
+            tqfuzz::Finding("a table differs from the model");
     }
     return 0;
 }

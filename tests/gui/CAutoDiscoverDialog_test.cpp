@@ -480,14 +480,14 @@ TEST_F(AutoDiscoverWindows, ANewMapOpensTheDiscoveryDialogUnlessInTheBackgroundO
             RTQDoc::gInRemoteEventHandler = FALSE;
             app->DoCommand(CApplication::cmdNew);
             EXPECT_EQ(dialogs, 0) << "before the new map's window is active";
-            // The offer comes from a poll once the map's window is active:
-            // wait for the dialog to open and close again, 30 s at most.
-            const UInt32 deadline = XTickCount() + 60 * 30;
+            // The offer comes from a poll once the map's window is active
+            // (on a busy machine the window system may give it late): wait
+            // for the dialog to open and close again, or for the
+            // scenario's bound to end a run that fails.
             SInt32 done = 0;
             gSwitchboard->ModalEventLoop(&done, [&] {
                 app->Poll();  // the program's poll on each turn
-                if ((dialogs > 0 && !dynamic_cast<CAutoDiscoverDialog*>(Front())) ||
-                    SInt32(XTickCount() - deadline) > 0)
+                if ((dialogs > 0 && !dynamic_cast<CAutoDiscoverDialog*>(Front())) || script.scenario.TimedOut())
                     done = 1;
             });
         },

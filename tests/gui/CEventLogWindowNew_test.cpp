@@ -466,7 +466,7 @@ TEST_F(EventLogWindows, AWindowOfEveryKindOfLineMatchesItsGolden) {
     ASSERT_TRUE(qttest::WaitExposed(canvas));
     {
         SKIdleAllowed idle;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (canvas->IsUpdatePending() && std::chrono::steady_clock::now() < until) gSwitchboard->ProcessEvent();
     }
     ASSERT_FALSE(canvas->IsUpdatePending());
@@ -507,7 +507,7 @@ TEST_F(EventLogWindows, ALongLogFollowedToItsEndShowsItsLastLines) {
     auto rows = [&](const char* name) {
         {
             SKIdleAllowed idle;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (canvas->IsUpdatePending() && std::chrono::steady_clock::now() < until)
                 gSwitchboard->ProcessEvent();
         }

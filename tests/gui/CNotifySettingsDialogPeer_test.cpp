@@ -43,9 +43,10 @@ NSP* PeerFront() {
     return window ? dynamic_cast<NSP*>(window->GetSupervisor()) : nullptr;
 }
 
-// Runs `poll` until `done` holds; false after 20 s.
+// Runs `poll` until `done` holds; false after 120 s (a bound that only
+// ends a failing wait: a loaded machine may take long).
 bool PollUntil(const std::function<void()>& poll, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         poll();

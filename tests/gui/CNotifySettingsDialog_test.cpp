@@ -145,9 +145,10 @@ struct RecordingSoundCommand {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-    // Waits (bounded) until that many lines were written.
+    // Waits until that many lines were written (the bound only ends a
+    // failing wait: a loaded machine may take long).
     std::vector<std::string> WaitFor(size_t count) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (Lines().size() < count && std::chrono::steady_clock::now() < end) {
             XSoundPlayer::Reap();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

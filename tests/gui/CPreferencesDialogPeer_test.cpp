@@ -45,7 +45,7 @@ void ToggleSecondPort(const std::string& port) {
 bool Listening(const tqtest::NetNamespace& ns, UInt16 port) {
     std::string out;
     ns.Run({"ss", "-Hlun", "sport = :" + std::to_string(port)}, &out);
-    return out.find(":" + std::to_string(port)) != std::string::npos;
+    return out.find(tqtest::Cat(":", std::to_string(port))) != std::string::npos;
 }
 
 }  // namespace
@@ -76,7 +76,8 @@ TEST(PreferencesPeer, TheSecondTrapPortListensAndClosesAsTheSNMPPageSays) {
                          &out),
                   0)
             << out;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Only bounds a failing wait: a loaded machine may take long.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (dispatcher.Lines().empty() && std::chrono::steady_clock::now() < end) {
             CNetworkServices::Poll();
             usleep(10000);

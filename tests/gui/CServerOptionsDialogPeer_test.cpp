@@ -41,11 +41,12 @@ protected:
     }
     // curl run to its end while the server is polled: the HTTP status.
     std::string Status(std::vector<std::string> options) {
-        std::vector<std::string> argv = {"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "10"};
+        // The bounds only end a failing wait: a loaded machine may take long.
+        std::vector<std::string> argv = {"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "60"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back("http://127.0.0.1:" + std::to_string(server->GetPortNumber()) + "/");
         tqtest::PeerProcess curl(argv);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (curl.Running() && std::chrono::steady_clock::now() < end) {
             server->Poll();
             usleep(300);

@@ -54,7 +54,7 @@ Rules Shown(CStreamAccessList* list) {
         list->NthAddress(n, address);
         list->NthUserName(n, name);
         std::string rule = (list->NthAccess(n) == kAllow ? "ALLOW " : "DENY ") + P(address);
-        if (name[0] > 0) rule += " " + P(name) + (list->NthRequiresAuth(n) ? " auth" : "");
+        if (name[0] > 0) rule += tqtest::Cat(" ", P(name), list->NthRequiresAuth(n) ? " auth" : "");
         rules.push_back(rule);
     }
     return rules;

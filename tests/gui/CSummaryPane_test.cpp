@@ -18,6 +18,7 @@
 #include "CList.h"
 #include "CRouter.h"
 #include "UInspectorViews.h"
+#include "USort.h"
 #include "XMenus.h"
 #include "support/FixedTextMetrics.h"
 #include "support/MapFixture.h"
@@ -207,6 +208,69 @@ TEST_F(SummaryPaneTest, TheMenusListTheDevicesByNameCaseAndAccentsAside) {
     CObject::ForgetCObject(&itsMap);
     EXPECT_EQ(Menu(CSummaryPane::kDevicesButton), (Items{{"None", 0}}));
     EXPECT_ASSERTION(pane->GetInternet(), "itsInternet");
+}
+
+// The order of names, case and accents aside, byte by byte without a sign
+// ("\x83" is E acute, "\x96" n tilde, "\xA5" a bullet in Mac Roman; a
+// shorter name first where it starts the other). A map's list is the
+// devices' heap sort by that order, ties in the places the sort leaves
+// them; a device added goes after the names equal to its own.
+TEST_F(SummaryPaneTest, TheListOrdersNamesAsTheirComparisonDoesTiesIncluded) {
+    guitest::PaneWindow w(600, 60);
+    const struct {
+        const char *a, *b;
+        int order;  // of a against b
+    } pairs[] = {
+        {"alpha", "ALPHA", 0},         {"\x83" "cole", "ecole", 0}, {"\x83" "cole", "Eden", -1},
+        {"Ma\x96" "ana", "manana", 0}, {"abc", "abcd", -1},           {"a\xA5", "aZ", 1},
+        {"a\xA5", "a\x80", 1},        {"Zulu", "\x87" "pre", 1},    {"Router 10", "Router 9", -1},
+        {"x-ray", "x ray", 1},         {"", "a", -1},
+    };
+    std::vector<MapDevice*> made;
+    int n = 0;
+    auto add = [&](const char* name) {
+        char address[32];
+        snprintf(address, sizeof address, "10.0.%d.%d", n / 200, n % 200 + 1);
+        ++n;
+        MapDevice* d = Add(address);
+        d->SetUserDefinedName(MakeP(name).data());
+        made.push_back(d);
+        return d;
+    };
+    for (const auto& p : pairs) {
+        MapDevice* a = add(p.a);
+        MapDevice* b = add(p.b);
+        const SInt32 c = CSummaryPane::CompareNames(a, b);
+        EXPECT_EQ(c < 0 ? -1 : c > 0, p.order) << "\"" << p.a << "\" against \"" << p.b << "\"";
+        EXPECT_EQ(-CSummaryPane::CompareNames(b, a), c) << p.a << " / " << p.b;
+    }
+    // The list made when the pane takes the map: the heap sort of the
+    // map's devices by the comparison.
+    MakePane(w);
+    pane->DependUpon(itsMap);
+    std::vector<CRouter*> sorted;
+    itsMap->DoForRouters1([](CObject* d, void* v) { static_cast<std::vector<CRouter*>*>(v)->push_back(static_cast<CRouter*>(d)); },
+                          &sorted);
+    ASSERT_EQ(sorted.size(), made.size());
+    USort::HeapSort(sorted.data(), SInt32(sorted.size()), SInt32(sizeof(CRouter*)), [](const void* a, const void* b) {
+        return CSummaryPane::CompareNames(*static_cast<CRouter* const*>(a), *static_cast<CRouter* const*>(b));
+    });
+    auto listed = [&] {
+        std::vector<CRouter*> out;
+        for (SInt32 i = 1; i <= pane->GetNodeList()->GetNumItems(); ++i)
+            out.push_back(static_cast<CRouter*>(pane->GetNodeList()->NthItem(i)));
+        return out;
+    };
+    EXPECT_EQ(listed(), sorted);
+    // Devices added one by one: each after the last name that is not
+    // greater than its own.
+    for (const char* name : {"ALPHA", "alpha", "\x83" "COLE", "a\xA5", "", "zz", "Abc"}) {
+        CRouter* d = add(name);
+        auto at = sorted.begin();
+        while (at != sorted.end() && CSummaryPane::CompareNames(*at, d) <= 0) ++at;
+        sorted.insert(at, d);
+        EXPECT_EQ(listed(), sorted) << "after adding \"" << name << "\"";
+    }
 }
 
 // Choosing the n-th item of a menu hands the n-th device of its category,

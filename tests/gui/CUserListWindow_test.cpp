@@ -432,7 +432,7 @@ TEST_F(NotificationList, EveryMethodsIconIsDrawnInItsRow) {
     MakeWindow();
     for (SInt16 method = CUser::kMethodEmail; method <= CUser::kLastNotifyMethod; ++method)
         for (bool alive : {true, false}) {
-            CUser* user = users->NewUser(tqtest::MakeP("R" + std::to_string(method) + (alive ? "a" : "b")).data());
+            CUser* user = users->NewUser(tqtest::MakeP(tqtest::Cat("R", std::to_string(method), alive ? "a" : "b")).data());
             user->SetNotifyMethod(method);
             user->SetScheduleAlive(alive);
             users->AddUser(user);

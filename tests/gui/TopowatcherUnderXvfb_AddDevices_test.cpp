@@ -16,7 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TestPeers.h"
@@ -112,6 +111,7 @@ protected:
         const qttest::InspectorWindow* found = state.FindWindow("Add Device(s)");
         ASSERT_NE(found, nullptr) << InspectorText();
         *dialog = *found;
+        ASSERT_TRUE(OnScreen("Add Device(s)"));
         SInt16 h = 0, v = 0;
         ASSERT_TRUE(guitest::ViewCentre(state, *dialog, 1, &h, &v)) << InspectorText();
         ASSERT_TRUE(server.ClickAt(h, v));
@@ -312,14 +312,16 @@ TEST_P(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEdi
                                  std::to_string(inside.bottom - inside.top) + "+" + std::to_string(inside.left) + "+" +
                                  std::to_string(inside.top);
     // The screen's picture once the placard's inside is what `done` wants
-    // (the window draws a turn or two after it changes), within a bound;
+    // (the window draws a turn or two after it changes: the screen is read
+    // again after each of the program's turns), within a bound;
     // part: that inside by itself.
     auto photograph = [&](const std::string& shot, const std::string& part, const std::function<bool()>& done) {
-        for (int n = 0; n < 40; ++n) {
-            if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kBound);
+        for (qttest::InspectorState seen = qttest::ReadInspector(Inspector());;
+             seen = qttest::WaitNextTurn(Inspector(), seen)) {
             if (!server.Photograph("root", shot)) return;
             qttest::RunTool({"convert", shot, "-crop", geometry, "+repage", part});
-            if (done()) return;
+            if (done() || std::chrono::steady_clock::now() > end) return;
         }
     };
     const std::string browsePart = dir.File("browse_part.png"), editPart = dir.File("edit_part.png");

@@ -157,6 +157,7 @@ TEST_P(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTh
     EXPECT_FALSE(ShowsWindow(server, "Latency"));
 
     // The bar: at the newest data, the thumb at the right end.
+    ASSERT_TRUE(OnScreen("Traffic"));
     const qttest::InspectorWindow chart = *state.FindWindow("Traffic");
     const qttest::InspectorView bar = *ViewOf(state, chart, "CScrollBar");
     const std::pair<long, long> atEnd = BarValue(bar);
@@ -195,7 +196,7 @@ TEST_P(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTh
 // again through Window > Charts: each window shows its legend and the
 // strip above its plot as before, where the map must never show through.
 TEST_P(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
-    TQ_REQUIRE_X_TOOLS("import", "compare", "convert");
+    TQ_REQUIRE_X_TOOLS("import", "compare", "convert", "xwininfo");
     WriteTwoChartSettings(dir);
     ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
     const std::function<bool(const qttest::InspectorState&)> both = [&](const qttest::InspectorState&) {
@@ -207,10 +208,15 @@ TEST_P(TopowatcherUnderXvfb_Charts, HiddenAndShownChartsKeepTheirLegends) {
     state = qttest::WaitInspector(Inspector(), both, kChartBound);
     ASSERT_TRUE(both(state)) << InspectorText();
     const qttest::InspectorWindow map = window;
-    ASSERT_TRUE(server.Run({"xdotool", "windowmove", "--sync", server.FindWindow("^Latency$", 10), "420", "30"}).empty());
-    auto moved = [](const qttest::InspectorState& s) {
+    // Where the window comes to rest is the window system's (a window
+    // manager puts its frame there): the program sees it where it is.
+    const std::string latency = server.FindWindow("^Latency$", 10);
+    const Rect from = server.WindowRect(latency);
+    ASSERT_TRUE(server.Run({"xdotool", "windowmove", "--sync", latency, "420", "30"}).empty());
+    auto moved = [&](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* w = s.FindWindow("Latency");
-        return w && w->bounds.top == 30 && w->bounds.left == 420;
+        const Rect at = server.WindowRect(latency);
+        return w && guitest::SameRect(w->bounds, at) && at.left != from.left && at.top < from.top;
     };
     state = qttest::WaitInspector(Inspector(), moved, kChartBound);
     ASSERT_TRUE(moved(state)) << InspectorText();
@@ -288,8 +294,7 @@ TEST_P(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFil
     };
     state = qttest::WaitInspector(Inspector(), legend, kChartBound);
     ASSERT_TRUE(legend(state)) << InspectorText();
-    // The folder window in front of the map's (there is no window manager
-    // to bring it there).
+    // The folder window in front of the map's (raised, as a click would).
     server.Run({"xdotool", "windowraise", server.FindWindow("^Drop Folder$", kChartBound)});
     const qttest::InspectorWindow chart = *state.FindWindow("Traffic");
     const qttest::InspectorView pane = *ViewOf(state, chart, "CStripChartLegendPane");
@@ -390,12 +395,14 @@ TEST_P(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage)
     ASSERT_TRUE(torn(state)) << InspectorText();
 
     // The round-trip time's anchor clicked: the chart of that statistic.
+    ASSERT_TRUE(OnScreen("edge-gw"));
     ASSERT_TRUE(guitest::AnchorOnScreen(state, *state.FindWindow("edge-gw"), kRoundTrip, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     const std::string title = "Untitled Chart 1";
     auto chart = [&](const qttest::InspectorState& s) { return guitest::ShowsChartWindow(s, title); };
     state = qttest::WaitInspector(Inspector(), chart, kChartBound);
     ASSERT_TRUE(chart(state)) << InspectorText();
+    ASSERT_TRUE(OnScreen(title));
     const qttest::InspectorWindow chartWindow = *state.FindWindow(title);
     // The options placard: the leftmost of the two at the chart's foot.
     const qttest::InspectorView* options = nullptr;

@@ -67,6 +67,7 @@ TEST_P(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDe
     };
     state = qttest::WaitInspector(Inspector(), dialogShown);
     const qttest::InspectorWindow* dialog = state.FindWindow("Automatic Device Discovery");
+    ASSERT_TRUE(OnScreen("Automatic Device Discovery"));
     ASSERT_NE(dialog, nullptr) << InspectorText();
 
     // The starting address and the community typed into their fields; the

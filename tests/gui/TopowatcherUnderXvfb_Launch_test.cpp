@@ -136,8 +136,10 @@ TEST_P(TopowatcherUnderXvfbLaunch, TheSNMPBrowserShowsNoCommunityInTheProcessLis
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (walker.empty() && std::chrono::steady_clock::now() < deadline) {
         processes = ProcessList();
+        // This program's walker (the machine may run another test's): it
+        // has the program's temporary folder.
         for (const auto& [pid, args] : processes)
-            if (args == "/usr/bin/snmpwalk -v2c 127.0.0.1") walker = pid;
+            if (args == "/usr/bin/snmpwalk -v2c 127.0.0.1" && EnvironmentOf(pid, "TMPDIR") == tmp) walker = pid;
     }
     ASSERT_FALSE(walker.empty()) << "no snmpwalk seen";
     // The fixture device's community.

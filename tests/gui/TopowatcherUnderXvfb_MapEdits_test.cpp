@@ -110,6 +110,7 @@ TEST_P(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogA
     state = WaitWindow("Set Alignment");
     ASSERT_NE(state.FindWindow("Set Alignment"), nullptr) << InspectorText();
     const qttest::InspectorWindow align = *state.FindWindow("Set Alignment");
+    ASSERT_TRUE(OnScreen("Set Alignment"));
     SInt16 h = 0, v = 0;
     ASSERT_TRUE(guitest::ViewCentre(state, align, 6, &h, &v)) << InspectorText();
     ASSERT_TRUE(server.ClickAt(h, v));
@@ -148,6 +149,7 @@ TEST_P(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogA
     state = WaitWindow("Set Comment");
     ASSERT_NE(state.FindWindow("Set Comment"), nullptr) << InspectorText();
     const qttest::InspectorWindow comment = *state.FindWindow("Set Comment");
+    ASSERT_TRUE(OnScreen("Set Comment"));
     ASSERT_TRUE(guitest::ViewCentre(state, comment, 1, &h, &v)) << InspectorText();
     auto typed = [&](const qttest::InspectorState& s) {
         for (const qttest::InspectorItem& item : s.items)
@@ -199,6 +201,7 @@ TEST_P(TopowatcherUnderXvfb_MapEdits, APictureChosenInMapSettingsIsTheSavedBackg
     state = WaitWindow(title);
     ASSERT_NE(state.FindWindow(title), nullptr) << InspectorText();
     const qttest::InspectorWindow dialog = *state.FindWindow(title);
+    ASSERT_TRUE(OnScreen(title));
     SInt16 h = 0, v = 0;
     const qttest::InspectorItem* box = state.FindItem(dialog.number, 25);
     ASSERT_NE(box, nullptr) << InspectorText();

@@ -97,12 +97,21 @@ TEST_P(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersP
             Inspector(), [](const qttest::InspectorState& s) { return WindowItem(s, "Notification List", 2); },
             kNotifyBound);
         ASSERT_NE(WindowItem(state, "Notification List", 2), nullptr) << InspectorText();
+        ASSERT_TRUE(OnScreen("Notification List"));
+        // Active, as the first click on an inactive window only activates
+        // it (a window manager gives the activation a while after the
+        // window shows): the program's turns after the focus came.
+        Focus("Notification List");
+        for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(Inspector(), state);
         ASSERT_TRUE(ClickItem(server, state, "Notification List", 2));
 
         // A new recipient opens on the mail page: its address (item 101).
         auto address = [](const qttest::InspectorState& s) { return WindowItem(s, "Notification Settings", 101); };
         state = qttest::WaitInspector(Inspector(), address, kNotifyBound);
         ASSERT_NE(address(state), nullptr) << InspectorText();
+        ASSERT_TRUE(OnScreen("Notification Settings"));
+        Focus("Notification Settings");
+        for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(Inspector(), state);
         ASSERT_TRUE(ClickItem(server, state, "Notification Settings", 101));
         ASSERT_TRUE(server.Key("ctrl+a"));
         server.Run({"xdotool", "type", "--delay", "5", recipient});

@@ -39,6 +39,7 @@ TEST_P(TopowatcherUnderXvfb_Prefs, TheCommunityTypedOnTheSNMPPageIsStored) {
             kPrefsBound);
         ASSERT_NE(guitest::DialogItem(state, "Preferences", 1), nullptr) << InspectorText();
         const qttest::InspectorWindow dialog = *state.FindWindow("Preferences");
+        ASSERT_TRUE(OnScreen("Preferences"));
 
         // The category pop-up (item 4) to its second page, SNMP.
         SInt16 h = 0, v = 0;

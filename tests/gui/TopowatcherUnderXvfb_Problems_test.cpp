@@ -7,14 +7,18 @@
 // (1004) and the open window (1006); the next start shows the window at
 // the same place and size. The sorted-by title is drawn underlined. The
 // "Event Log" window shows the device's DOWN line in red and its start line
-// in bold. A map of 40,000 devices opens with no internal-error alert,
-// its Device List scrolls to its last row, and the program quits.
+// in bold. As devices go down and come back, the rows the Device List
+// shows on the display after each re-sort are the table's. A map of
+// 40,000 devices opens with no internal-error alert, its Device List
+// scrolls to its last row, and the program quits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,16 +36,6 @@ std::vector<std::string> Column(const std::vector<std::vector<std::string>>& row
     std::vector<std::string> column;
     for (const auto& row : rows) column.push_back(row.size() > n ? row[n] : "");
     return column;
-}
-
-bool SameRect(const Rect& a, const Rect& b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-
-std::string RectText(const Rect& r) {
-    char text[64];
-    snprintf(text, sizeof text, "%d,%d,%d,%d", r.top, r.left, r.bottom, r.right);
-    return text;
 }
 
 // A frame in a window's content and the content's height, as the picture
@@ -94,6 +88,7 @@ TEST_P(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeep
         state = qttest::WaitInspector(Inspector(), downFirst, 120);
         ASSERT_TRUE(downFirst(state)) << InspectorText()
                                       << qttest::RunTool({"sh", "-c", "tail -n 30 '" + settings + "'/*Logs/*"});
+        ASSERT_TRUE(OnScreen("Device List"));
         const qttest::InspectorWindow* list = state.FindWindow("Device List");
         const auto rows = guitest::TableRows(Inspector(), list->number);
         ASSERT_GE(rows[0].size(), 10u);
@@ -191,7 +186,91 @@ TEST_P(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeep
     state = qttest::WaitInspector(Inspector(), reopened);
     ASSERT_TRUE(reopened(state)) << InspectorText();
     const Rect shown = state.FindWindow("Device List")->bounds;
-    EXPECT_TRUE(SameRect(shown, place)) << RectText(shown) << " after " << RectText(place);
+    EXPECT_TRUE(guitest::SameRect(shown, place)) << guitest::RectText(shown) << " after " << guitest::RectText(place);
+    EXPECT_EQ(program->Quit(), 0);
+}
+
+// The Device List, sorted by status, re-sorts as devices go down and come
+// back: Host5 (no route to it) goes down, Rtr1 (at an address the test
+// gives the loopback and takes away) goes down and up. After each
+// re-sort the rows the window shows on the display are the table's: each
+// status, name and condition cell shows the same pixels as another cell of
+// its column exactly when their texts are the same, so no row still shows
+// what it or another row showed before the move.
+TEST_P(TopowatcherUnderXvfbProblems, AfterEachReSortTheDeviceListShowsTheTablesRows) {
+    TQ_REQUIRE_X_TOOLS("import");
+    ASSERT_TRUE(guitest::Make127Silent());
+    auto rtr1 = [](const char* how) {
+        int status = -1;
+        qttest::RunTool({"ip", "addr", how, "10.77.1.2/32", "dev", "lo"}, &status);
+        return status == 0;
+    };
+    // The test's network outlives a test: the address may be there still.
+    ASSERT_TRUE(rtr1("replace"));
+    tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/resort_list_map.py' '" TQ_SOURCE_DIR
+                      "/tests/model/data' '" +
+                      guitest::MakeSettingsFolder(dir) + "' 0A4D0102");
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
+    ASSERT_TRUE(server.Key("ctrl+d"));
+    const struct Step {
+        const char* change;  // what the test does to Rtr1's address first
+        const char* rtr1;    // the status it then waits for, Host5 down
+    } steps[] = {{nullptr, "OK"}, {"del", "Down"}, {"add", "OK"}};
+    for (const Step& step : steps) {
+        if (step.change) {
+            ASSERT_TRUE(rtr1(step.change)) << step.change;
+        }
+        auto resorted = [&](const qttest::InspectorState& s) {
+            const qttest::InspectorWindow* list = s.FindWindow("Device List");
+            if (!list) return false;
+            const auto rows = guitest::TableRows(Inspector(), list->number);
+            if (rows.size() != 3) return false;
+            // Worst first, then each device as the step says.
+            std::vector<std::string> statuses = Column(rows, 0), names = Column(rows, 1);
+            if (statuses != std::vector<std::string>{"Down", statuses[1], "OK"}) return false;
+            for (size_t n = 0; n < 3; ++n)
+                if ((names[n] == "Host5" && statuses[n] != "Down") || (names[n] == "Rtr1" && statuses[n] != step.rtr1) ||
+                    (names[n] == "This Computer" && statuses[n] != "OK"))
+                    return false;
+            return true;
+        };
+        state = qttest::WaitInspector(Inspector(), resorted, 120);
+        ASSERT_TRUE(resorted(state)) << (step.change ? step.change : "first") << "\n" << InspectorText();
+        const qttest::InspectorWindow list = *state.FindWindow("Device List");
+        // The status, name and condition columns' edges from their titles
+        // (each stands two pixels into its column), and the table's frame.
+        std::vector<Rect> titles;
+        Rect table = {0, 0, 0, 0};
+        for (const qttest::InspectorView& view : state.views) {
+            if (view.window != list.number) continue;
+            if (view.className == "CTableLabel") titles.push_back(view.frame);
+            if (view.className == "CNetProblemTable") table = view.frame;
+        }
+        ASSERT_GE(titles.size(), 4u) << InspectorText();
+        ASSERT_GT(table.bottom, table.top) << InspectorText();
+        std::string cells;
+        for (size_t c = 0; c < 3; ++c)
+            cells += "column " + std::to_string(titles[c].left - 2) + " " + std::to_string(titles[c + 1].left - 2) + "\n";
+        for (const auto& row : guitest::TableRows(Inspector(), list.number))
+            cells += row[0] + "\t" + row[1] + "\t" + row[2] + "\n";
+        tqtest::WriteFileBytes(dir.File("cells"), cells);
+        const std::string listId = server.FindWindow("Device List", 10);
+        ASSERT_FALSE(listId.empty());
+        // The display may take a moment to show the move; a row left behind
+        // stays for good.
+        std::string read;
+        for (int look = 0; look < 10; ++look) {
+            const std::string shot = dir.File("list.png");
+            ASSERT_TRUE(server.Photograph(listId, shot));
+            read = tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/list_cells.py' '" + shot + "' " +
+                                     FrameArguments(table, list.bounds) + " '" + dir.File("cells") + "'");
+            if (Figure(read, "mismatches: ") == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_EQ(Figure(read, "rows: "), 3) << read;
+        EXPECT_EQ(Figure(read, "mismatches: "), 0) << (step.change ? step.change : "first") << "\n" << read << cells;
+    }
     EXPECT_EQ(program->Quit(), 0);
 }
 

@@ -26,7 +26,11 @@
 
 namespace {
 
+// Only bound a failing wait: a loaded machine may take long. The demo
+// devices add their networks as their polls (one every 30 s) find them up,
+// at random: that may take several polls, each later on a busy machine.
 constexpr int kSampleMapBound = 90;
+constexpr int kDemoNetworksBound = 600;
 
 // The map file's device and network vertices: label, upper left, size.
 struct FileVertex {
@@ -192,7 +196,7 @@ TEST_P(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingIn
                 ++n;
             return n;
         };
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kSampleMapBound);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kDemoNetworksBound);
         int shown = networks();
         while (shown < 10 && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -291,11 +295,13 @@ TEST_P(TopowatcherUnderXvfb_SampleMap, TheMapTheDaemonSavedOpensWithEverythingIn
         return std::count_if(line.points.begin(), line.points.end(),
                              [&](const std::pair<int, int>& p) { return darkAround(p.first, p.second); }) >= 7;
     };
-    // The window draws a turn or two after it opens.
-    for (int n = 0; n < 40; ++n) {
-        if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // The window draws a turn or two after it opens: the screen is read
+    // again after each of the program's turns until the lines show.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kSampleMapBound);
+    for (;;) {
         ASSERT_TRUE(photograph());
-        if (std::all_of(lines.begin(), lines.end(), drawn)) break;
+        if (std::all_of(lines.begin(), lines.end(), drawn) || std::chrono::steady_clock::now() > end) break;
+        state = qttest::WaitNextTurn(Inspector(), state);
     }
     for (const Line& line : lines) EXPECT_TRUE(drawn(line)) << line.what << " is not drawn";
     screen.Keep();
@@ -349,11 +355,36 @@ TEST_P(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
         return n;
     };
     state = qttest::WaitInspector(
-        Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kSampleMapBound);
+        Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kDemoNetworksBound);
     ASSERT_GE(networks(state), 4) << InspectorText();
-    // A poll later the loopback devices have all answered at least twice.
-    std::this_thread::sleep_for(std::chrono::seconds(35));
-    state = qttest::ReadInspector(Inspector());
+    // The loopback devices have answered their polls: the Device List
+    // (Ctrl+D) reads "OK" for each, no longer "Unknown". It goes again
+    // (Ctrl+W) before the map is read and photographed.
+    const std::vector<std::string> loopback = {"This Computer", "Local Host 1", "Local Host 2", "Local Host 3",
+                                               "Automatic Host"};
+    Focus("Sample Map");
+    ASSERT_TRUE(server.Key("ctrl+d"));
+    auto answered = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* list = s.FindWindow("Device List");
+        if (!list) return false;
+        size_t ok = 0;
+        for (const std::vector<std::string>& row : guitest::TableRows(Inspector(), list->number))
+            ok += row.size() > 2 && std::find(loopback.begin(), loopback.end(), row[1]) != loopback.end() &&
+                  row[2] == "OK";
+        return ok == loopback.size();
+    };
+    state = qttest::WaitInspector(Inspector(), answered, kSampleMapBound);
+    ASSERT_TRUE(answered(state)) << InspectorText();
+    Focus("Device List");
+    ASSERT_TRUE(server.Key("ctrl+w"));
+    // Closed, the window stays listed, with no window on the screen.
+    auto closed = [](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* list = s.FindWindow("Device List");
+        return !list || list->nativeId == "0";
+    };
+    state = qttest::WaitInspector(Inspector(), closed, kSampleMapBound);
+    ASSERT_TRUE(closed(state)) << InspectorText();
+    for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(Inspector(), state);
     Rect pane = {0, 0, 0, 0};
     for (const qttest::InspectorView& view : state.views)
         if (view.window == window.number && view.className == "CInterPaneUtil") pane = view.frame;
@@ -372,22 +403,17 @@ TEST_P(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
 
     // On the screen: the label right of the wire, and each loopback
     // device's edge along the way to the wire's middle (the points of its
-    // middle third, of which a crossing edge may hide one or two).
-    const std::string shot = dir.File("screen.png");
-    ASSERT_TRUE(server.Photograph("root", shot));
-    const DarkPixels screenDark(shot);
-    ASSERT_GT(screenDark.width, 0) << "the screen picture could not be read";
+    // middle third, of which a crossing edge may hide one or two). The
+    // screen is read again after each of the program's turns until they
+    // show (the part the Device List covered is drawn again).
     const int left = window.bounds.left, top = window.bounds.top;
     const int wireV = top + (wire.top + wire.bottom) / 2;
     std::vector<std::pair<int, int>> label;
     for (int h = wire.right + 4; h < wire.right + 44; h += 3) label.emplace_back(left + h, wireV);
-    int labelInk = 0;
-    for (const std::string& dark : screenDark.AroundPoints(label)) labelInk += dark == "1";
-    EXPECT_GE(labelInk, 6) << "no \"Loopback\" beside its wire";
-    for (const char* name : {"This Computer", "Local Host 1", "Local Host 2", "Local Host 3", "Automatic Host"}) {
-        SCOPED_TRACE(name);
+    std::vector<std::vector<std::pair<int, int>>> links;
+    for (const std::string& name : loopback) {
         const qttest::InspectorView* device = shown(state, name);
-        ASSERT_NE(device, nullptr);
+        ASSERT_NE(device, nullptr) << name;
         const double h0 = left + (device->frame.left + device->frame.right) / 2;
         const double v0 = top + (device->frame.top + device->frame.bottom) / 2;
         // An edge ends at the wire's point nearest the device; the wire
@@ -402,10 +428,28 @@ TEST_P(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
             const double t = 0.35 + 0.3 * k / 8;
             along.emplace_back(int(std::lround(h0 + t * (h1 - h0))), int(std::lround(v0 + t * (v1 - v0))));
         }
-        int drawn = 0;
-        for (const std::string& dark : screenDark.AroundPoints(along)) drawn += dark == "1";
-        EXPECT_GE(drawn, 7) << "the link to Loopback is not drawn";
+        links.push_back(along);
     }
+    const std::string shot = dir.File("screen.png");
+    auto inked = [](const DarkPixels& dark, const std::vector<std::pair<int, int>>& points) {
+        const std::vector<std::string> found = dark.AroundPoints(points);
+        return int(std::count(found.begin(), found.end(), "1"));
+    };
+    int labelInk = 0;
+    std::vector<int> linkInk(links.size(), 0);
+    const auto drawnBy = std::chrono::steady_clock::now() + std::chrono::seconds(kSampleMapBound);
+    for (;;) {
+        ASSERT_TRUE(server.Photograph("root", shot));
+        const DarkPixels screenDark(shot);
+        ASSERT_GT(screenDark.width, 0) << "the screen picture could not be read";
+        labelInk = inked(screenDark, label);
+        for (size_t i = 0; i < links.size(); ++i) linkInk[i] = inked(screenDark, links[i]);
+        const bool all = labelInk >= 6 && std::all_of(linkInk.begin(), linkInk.end(), [](int n) { return n >= 7; });
+        if (all || std::chrono::steady_clock::now() > drawnBy) break;
+        state = qttest::WaitNextTurn(Inspector(), state);
+    }
+    EXPECT_GE(labelInk, 6) << "no \"Loopback\" beside its wire";
+    for (size_t i = 0; i < links.size(); ++i) EXPECT_GE(linkInk[i], 7) << "the link of " << loopback[i] << " to Loopback is not drawn";
     screen.Keep();
     EXPECT_EQ(program->Quit(), 0);
 }

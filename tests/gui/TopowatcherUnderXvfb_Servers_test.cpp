@@ -128,6 +128,7 @@ TEST_P(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSett
         ASSERT_NE(guitest::DialogItem(state, kWindow, 101), nullptr) << InspectorText();
         ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Stop") << InspectorText();
         const qttest::InspectorWindow settingsWindow = *state.FindWindow(kWindow);
+        ASSERT_TRUE(OnScreen(kWindow));
 
         SInt16 h = 0, v = 0;
         ASSERT_TRUE(guitest::ViewCentre(state, settingsWindow, 101, &h, &v));
@@ -197,6 +198,7 @@ TEST_P(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMap
     ASSERT_NE(guitest::DialogItem(state, kWindow, 101), nullptr) << InspectorText();
     ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Start") << InspectorText();
     const qttest::InspectorWindow settingsWindow = *state.FindWindow(kWindow);
+    ASSERT_TRUE(OnScreen(kWindow));
     SInt16 h = 0, v = 0;
     ASSERT_TRUE(guitest::ViewCentre(state, settingsWindow, 101, &h, &v));
     const SInt16 startH = h, startV = v;

@@ -197,7 +197,7 @@ TEST_P(TopowatcherUnderXvfbWindows, AHeldSizeBoxStopsNoPolling) {
     // Two seconds of idle turns (one every 16 ms) with the box held.
     const UInt64 idle = state.idle;
     auto polling = [&](const qttest::InspectorState& s) { return s.idle >= idle + 120; };
-    state = qttest::WaitInspector(Inspector(), polling, 30);
+    state = qttest::WaitInspector(Inspector(), polling, kBound);
     EXPECT_GE(state.idle, idle + 120) << "idle stood while the size box was held";
     // Still held: the window goes on following the mouse.
     server.Run({"xdotool", "mousemove", "--sync", std::to_string(h - 80), std::to_string(v)});

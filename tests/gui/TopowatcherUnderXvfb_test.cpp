@@ -7,6 +7,7 @@
 // Its web server answers a map as the daemon's does.
 // A bar menu left open stops no polling, and an idle program tries no
 // socket that holds nothing.
+#include <signal.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ TEST_P(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
         return about && s.FindItem(about->number, 3) != nullptr;
     });
     const qttest::InspectorWindow* about = state.FindWindow("About Topowatcher");
+    ASSERT_TRUE(OnScreen("About Topowatcher"));
     ASSERT_NE(about, nullptr) << InspectorText();
     const qttest::InspectorItem* links = state.FindItem(about->number, 3);
     ASSERT_NE(links, nullptr);
@@ -110,9 +112,26 @@ TEST_P(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     auto chart = [&](const qttest::InspectorState& s) { return guitest::ShowsChartWindow(s, chartTitle); };
     state = qttest::WaitInspector(Inspector(), chart);
     ASSERT_TRUE(chart(state)) << InspectorText();
-    const std::string chartId = server.FindWindow(chartTitle, 10);
+    const std::string chartId = server.FindWindow("^" + chartTitle + "$", 10);
     ASSERT_FALSE(chartId.empty());
     ASSERT_TRUE(server.Photograph(chartId, dir.File("machine_chart.png")));
+    // Under a window manager a click on the map's empty part raises the
+    // map over the About box, and the program's chart floats above it
+    // still: once the map is in front the chart is its transient. (Made
+    // the About box's, it once stayed behind the map.)
+    if (UnderWindowManager()) {
+        ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.right - 60), SInt16(window.bounds.bottom - 60)));
+        // The manager takes its requests in order: once it has moved the
+        // About box on a later one, it has handled the click.
+        const std::string aboutBox = server.FindWindow("^About Topowatcher$", 10);
+        const Rect at = server.WindowRect(aboutBox);
+        server.Run({"xdotool", "windowmove", "--sync", aboutBox, std::to_string(at.left + 10),
+                    std::to_string(at.top + 10)});
+        auto above = [&](const qttest::InspectorState&) { return windowManager->Above(chartId, windowId); };
+        state = qttest::WaitInspector(Inspector(), above, 90);
+        EXPECT_TRUE(above(state)) << "the chart below the map in the stack of "
+                                  << testing::PrintToString(windowManager->StackingOrder());
+    }
     // Closed, the About box leaves its chart (no map's, the program's)
     // and the map's window, with its menus.
     const std::string aboutId = server.FindWindow("About Topowatcher", 10);
@@ -304,7 +323,7 @@ void ChooseExport(const qttest::XvfbServer& server, const guitest::ProgramRun& p
     const std::string items = "," + file->enabled + ",";
     ASSERT_NE(items.find(",6,"), std::string::npos) << file->enabled;
     for (int n = 2; n <= 6; ++n) {
-        if (items.find("," + std::to_string(n) + ",") != std::string::npos) {
+        if (items.find(tqtest::Cat(",", std::to_string(n), ",")) != std::string::npos) {
             ASSERT_TRUE(server.Key("Down"));
         }
     }
@@ -601,6 +620,7 @@ TEST_P(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
     state = qttest::WaitInspector(Inspector(), opened);
     ASSERT_TRUE(opened(state)) << InspectorText();
     const qttest::InspectorWindow* info = state.FindWindow("Rtr1 Info");
+    ASSERT_TRUE(OnScreen("Rtr1 Info"));
     const qttest::InspectorItem* field = state.FindItem(info->number, 32);
     EXPECT_EQ(field->kind, "edittext");
     EXPECT_EQ(field->text, "note");
@@ -645,14 +665,15 @@ TEST_P(TopowatcherUnderXvfbMenus, ABarMenuLeftOpenStopsNoPolling) {
     WriteFixtureSettings(dir);
     ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
 
-    state = guitest::OpenBarMenuByKeys(server, Inspector(), window, "File", 30);
+    // The bounds only end a failing wait: a loaded machine may take long.
+    state = guitest::OpenBarMenuByKeys(server, Inspector(), window, "File", 120);
     ASSERT_EQ(guitest::OpenBarMenu(state), "File") << InspectorText();
     const UInt64 idle = state.idle;
     // Two seconds of idle turns (one every 16 ms) with the menu open.
     auto polling = [&](const qttest::InspectorState& s) {
         return guitest::OpenBarMenu(s) != "File" || s.idle >= idle + 120;
     };
-    state = qttest::WaitInspector(Inspector(), polling, 30);
+    state = qttest::WaitInspector(Inspector(), polling, 120);
     EXPECT_EQ(guitest::OpenBarMenu(state), "File") << "the menu closed by itself";
     EXPECT_GE(state.idle, idle + 120) << "idle stood while the menu was open";
     screen.Keep();
@@ -683,12 +704,21 @@ long FailedCalls(const std::string& table, const std::vector<std::string>& names
     return total ? failed : -1;
 }
 
+// The process is being traced (its status names a tracer).
+bool Traced(pid_t pid) {
+    const std::string status = tqtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("TracerPid:");
+    return at != std::string::npos && atol(status.c_str() + at + 10) != 0;
+}
+
 }  // namespace
 
-// An idle program reads only the sockets its wait saw ready: over five
-// seconds with the map open, no read of the server core's datagram
-// sockets and no accept on its listeners fails for want of anything to
-// take (trying every socket on every turn gave hundreds a second).
+// An idle program reads only the sockets its wait saw ready: over 300 idle
+// turns (five seconds of the program's, one every 16 ms) with the map
+// open, no read of the server core's datagram sockets and no accept on its
+// listeners fails for want of anything to take (trying every socket on
+// every turn gave hundreds a second). The turns are the program's own
+// count, so a busy machine makes the watch longer, never thinner.
 class TopowatcherUnderXvfbIdle : public guitest::ProgramTest {};
 TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfbIdle);
 
@@ -698,8 +728,21 @@ TEST_P(TopowatcherUnderXvfbIdle, AnIdleProgramTriesNoSocketThatHoldsNothing) {
     ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
 
     const std::string table = dir.File("calls");
-    qttest::RunTool({"timeout", "-s", "INT", "-k", "10", "5", "strace", "-f", "-c", "-o", table, "-e",
-                     "trace=recvmsg,recvmmsg,recvfrom,accept4", "-p", std::to_string(program->Pid())});
+    const pid_t strace = server.Launch("strace", {}, {"-f", "-c", "-o", table, "-e",
+                                                      "trace=recvmsg,recvmmsg,recvfrom,accept4", "-p",
+                                                      std::to_string(program->Pid())});
+    ASSERT_GT(strace, 0);
+    // Only bounds a failing wait: a loaded machine may take long.
+    state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState&) { return Traced(program->Pid()); },
+                                  120);
+    EXPECT_TRUE(Traced(program->Pid())) << "strace did not attach";
+    const UInt64 idle = state.idle;
+    state = qttest::WaitInspector(
+        Inspector(), [&](const qttest::InspectorState& s) { return s.idle >= idle + 300; }, 300);
+    EXPECT_GE(state.idle, idle + 300) << "the program did not idle";
+    kill(strace, SIGINT);
+    int status = 0;
+    EXPECT_TRUE(qttest::WaitForExit(strace, &status, 60)) << "strace did not end";
     ASSERT_TRUE(tqtest::PathExists(table)) << "strace left no table";
     const std::string calls = tqtest::ReadFileBytes(table);
     // strace writes no table at all when none of the calls was made.

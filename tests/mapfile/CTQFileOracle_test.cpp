@@ -7,6 +7,8 @@
 
 #include <dirent.h>
 
+#include <sstream>
+
 #include "CDeviceUserList.h"
 #include "CLink.h"
 #include "CNetwork.h"
@@ -554,6 +556,36 @@ TEST_F(CTQFileOracle, TheDeviceMapToolWritesDevicesWithTheDefaultCommunityInTheS
     }
     Expect("Grp0.use_colors", "0");
     EXPECT_EQ(Check(ReadFileBytes(out)), "ok");
+
+    // A graph ID of its own: neither the sample map's nor that of a map
+    // made with other options, either of which may be open beside it (the
+    // reader would move a taken one, with a debug line at every open); the
+    // same options make the same file.
+    auto make = [&](const std::string& file, const std::string& first) {
+        std::string said;
+        EXPECT_EQ(RunProgram({TQ_DEVICE_MAP_TOOL, std::string(TQ_SOURCE_DIR) + "/source/daemon/Resources/PrTy",
+                              itsDir.File(file), "3", "--first", first},
+                             &said),
+                  0)
+            << said;
+        return ReadFileBytes(itsDir.File(file));
+    };
+    const std::string again = make("again.map", "127.0.3.1"), other = make("other.map", "127.0.4.1");
+    EXPECT_EQ(again, ReadFileBytes(out));
+    const std::string ids = OracleLine("/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import tqmapfile\n"
+                                       "for f in sys.argv[2:]:\n"
+                                       "  print([r[1][\"graph_id\"] for r in tqmapfile.decode(open(f, \"rb\").read())[\"records\"]"
+                                       " if r[0] == \"Grp0\"][0], end=\" \")' '" +
+                                       std::string(TQ_TEST_DATA_DIR) + "' '" + TQ_SAMPLE_MAP + "' '" + out + "' '" +
+                                       itsDir.File("other.map") + "'");
+    std::istringstream in(ids);
+    long long sample = 0, device = 0, otherID = 0;
+    ASSERT_TRUE(in >> sample >> device >> otherID) << ids;
+    EXPECT_EQ(sample, 1);
+    EXPECT_NE(device, 0);
+    EXPECT_NE(device, sample);
+    EXPECT_NE(otherID, device);
+    EXPECT_NE(otherID, sample);
 }
 
 }  // namespace

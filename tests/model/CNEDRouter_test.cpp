@@ -65,7 +65,7 @@ protected:
             for (SInt32 a = 1; a <= link->GetLinkAddressCount(); ++a) {
                 Str255 text;
                 link->GetNthLinkAddress(a)->GetString(text);
-                addresses += (a > 1 ? " " : "") + P(text);
+                addresses += tqtest::Cat(a > 1 ? " " : "", P(text));
             }
             rows.emplace_back(P(label), link->GetNetwork() ? IDs(link->GetNetwork()) : std::vector<std::string>{},
                               addresses, link->GetType(), link->GetReportedSpeed(), P(descr));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "CNetProblem.h"
 #include "CRouter.h"
 #include "CThresholdLevel.h"
+#include "USort.h"
 #include "XDateClock.h"
 #include "support/MapFixture.h"
 #include "support/NamedMapDocs.h"
@@ -170,6 +172,49 @@ TEST_F(ProblemList, AcknowledgedDevicesSortBelowTheirLevelWithoutARecordedChange
     EXPECT_EQ(Shown(), (Names{"two", "one", "three"}));
     EXPECT_EQ(list->FindProblem(one)->GetTimeStamp().GetSeconds(), stamp);
     EXPECT_EQ(list->FindProblem(one)->GetStatusIconIndex(), CNetProblem::kIconAcked);
+}
+
+// The status order's sort, over devices of every level (down, alarm,
+// warning, acknowledged, up, unknown) in places of no order, puts them as
+// the order's comparison does: worst first, equal levels in their places.
+TEST_F(ProblemList, TheStatusSortOrdersAsTheStatusComparisonDoes) {
+    CInternet* map = Open("A");
+    list->Sort(CNetProblem::GetColumnSort(CNetProblem::kColumnName));
+    std::vector<CRouter*> devices;
+    for (int n = 0; n < 14; ++n) {
+        char address[16], name[16];
+        snprintf(address, sizeof address, "10.0.0.%d", n + 1);
+        snprintf(name, sizeof name, "d%02d", (n * 5) % 14);
+        CRouter* d = AddTo(map, address, name);
+        devices.push_back(d);
+        switch (n % 6) {
+            case 0: Down(d); break;
+            case 1: Up(d); Threshold(d, kThresholdAlarm); break;
+            case 2: Up(d); Threshold(d, kThresholdWarning); break;
+            case 3: Down(d); d->Acknowledge("known"_p); break;
+            case 4: Up(d); break;
+            default: break;  // unknown
+        }
+    }
+    // The comparison's own heap sort of the entries in their places now.
+    std::vector<CNetProblem*> entries;
+    for (SInt32 n = 1; n <= list->GetNumItems(); ++n) {
+        entries.push_back(list->NthProblem(n));
+        entries.back()->SetIndexInList(n);
+    }
+    const USort::CompareFunc status = CNetProblem::GetColumnSort(CNetProblem::kColumnStatus);
+    USort::HeapSort(entries.data(), SInt32(entries.size()), SInt32(sizeof(CNetProblem*)), status);
+    Names expected;
+    for (CNetProblem* e : entries) {
+        Str255 name;
+        CNetProblem::GetColumnText(CNetProblem::kColumnName, e, name);
+        expected.push_back(P(name));
+    }
+    list->Sort(status);
+    EXPECT_EQ(Shown(), expected);
+    // Sorted again: as it stands.
+    list->Sort(status);
+    EXPECT_EQ(Shown(), expected);
 }
 
 // Sorted by condition, two-character texts ("OK") come after all others.

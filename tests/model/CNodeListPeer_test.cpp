@@ -151,7 +151,7 @@ TEST_F(CNodeListPeer, TrapsByIndexOrByInterfaceAddress) {
     TQ_REQUIRE_TOOL("socat");
     CUDPSocketX* s = New<CUDPSocketX>(&CUDPSocketX::IUDPSocket, UInt16(0), SInt16(1500));
     FakeDevice* d = Make(0x0A000001);
-    d->itsInterface = 0x7F000003;
+    d->SetInterface(0x7F000003);
     std::vector<SInt32> results;
     Router* traps = New<Router>(&Router::IRouter, [&](CSocket* sock) {
         SKNodeAddr from(sock);

@@ -138,13 +138,14 @@ TEST_F(CProbeTypeTest, DefinitionCases) {
              EXPECT_EQ(t->GetSNMPRouterQuery()->GetFlags(), UInt32(CSNMPRouterQuery::kGetRequest));
          },
          {}},
+        // The output's lines end in CRs, however the file ends them.
         {"tcp-script kind with its output", Header("type=\"tcp-script\"\n") +
                                                "<script>\nCONN #80\nDONE OKAY\n</script>"
-                                               "<script-output>\n\t<B>${x}</B>\n\n</script-output>",
+                                               "<script-output>\n\t<B>${x}</B>\nTwo\r\nThree\rFour\n\n</script-output>",
          true,
          [](CProbeType* t) {
              EXPECT_EQ(Code(t->GetEquivClass()), "TCPP");
-             EXPECT_EQ(Text(t->GetTCPScriptHandle()->GetScriptOutput()), "<B>${x}</B>\r");
+             EXPECT_EQ(Text(t->GetTCPScriptHandle()->GetScriptOutput()), "<B>${x}</B>\rTwo\rThree\rFour\r");
          },
          {}},
         {"parameters without their end tag",

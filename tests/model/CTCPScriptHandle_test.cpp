@@ -178,6 +178,23 @@ TEST_F(ScriptOutputTest, VariablesPrintAsChartableValuesWithBracketsNeutralised)
     EXPECT_EQ(placeholders, (1u + 3 * 64) * 4) << many.size();
 }
 
+// A device's page and pop-up show what its last run found: a line naming a
+// value the run did not store is left out, and before the device's first
+// run (no values after the marker) there is no output at all, never a
+// placeholder.
+TEST_F(ScriptOutputTest, TheOutputHoldsOnlyLinesWhoseValuesTheLastRunStored) {
+    const std::string connect = "\xB2" "2U#s003\xB3" "12\xB2P0\xB3";
+    EXPECT_EQ(Output("Web server status: ${HTTP Status}\rConnected in ${_connect} ms.\r${devicename}\r"
+                     "Said ${^greet}\r${^gone} and ${_connect}\rNo end ${_connect}"),
+              "Connected in " + connect + " ms.\rMail <1>Relay\rSaid Hi Mail <1>Relay at 10.1.2.4\rNo end " + connect);
+    Handle never = CTCPStringMap::NewEmptyHandle();
+    CTCPStringMap::AddToHandle(never, "Host"_p, "mail"_p);
+    itsDevice->GetTCPProbeInfo()->SetTCPData(never);
+    EXPECT_EQ(Output(""), "");
+    itsDevice->GetTCPProbeInfo()->SetTCPData(nullptr);
+    EXPECT_EQ(Output(""), "");
+}
+
 TEST_F(ScriptOutputTest, ChartCodesNameAndReadThePairs) {
     struct Case {
         const char* code;

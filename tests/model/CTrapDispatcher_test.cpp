@@ -11,6 +11,8 @@
 
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
+#include "CLink.h"
+#include "CNetwork.h"
 #include "CNetworkServices.h"
 #include "CTrapDispatcher.h"
 #include "RSNMPPkt.h"
@@ -221,12 +223,12 @@ namespace {
 // A map with a real event-line dispatcher, for the lines traps write.
 class TrapLines : public tqtest::LoggedMapFixture {
 protected:
-    // An SNMPv1 coldStart trap naming the agent.
-    static std::string ColdStart(UInt32 agent) {
+    // An SNMPv1 trap naming the agent: coldStart, or another generic type.
+    static std::string ColdStart(UInt32 agent, SInt32 generic = 0) {
         RSNMPPkt pkt(RSNMPPkt::kTrapV1);
         pkt.SetEnterprise(RSNMPObjectID("1.3.6.1.4.1.8072.2.3"));
         pkt.SetAgentIPAddress(agent);
-        pkt.SetGenericTrap(0);
+        pkt.SetGenericTrap(generic);
         pkt.AddVariable("1.3.6.1.2.1.1.3.0");
         unsigned char bytes[200];
         SInt32 length = sizeof bytes;
@@ -254,7 +256,7 @@ protected:
         itsPrefs.itsValues[XPrefsReader::kPrefTrapLinesPerSecondInAll] = inAll;
         CNetworkServices::Initialize();
         UMIB::Initialize();
-        Add("10.1.2.3");
+        itsDevice = Add("10.1.2.3");
         CTrapDispatcher::DependsOnTrapInfo(itsMap);
         itsSock = New<tqtest::HeldDatagram>([](tqtest::HeldDatagram* s) {
             s->IHeldDatagram(CSocket::kIPUDPSocket, CNetworkServices::kUDPTrapSocketID);
@@ -272,8 +274,15 @@ protected:
         tqtest::LoggedMapFixture::TearDown();
     }
 
+    std::string LastTrapText() const {
+        Str255 text;
+        itsDevice->GetLastTrapMessage(text);
+        return tqtest::P(text);
+    }
+
     tqtest::MemoryPrefs itsPrefs;
     tqtest::HeldDatagram* itsSock = nullptr;
+    tqtest::MapDevice* itsDevice = nullptr;
     const std::string device = ColdStart(0x0A010203), nobody = ColdStart(0x0A090909);
 };
 
@@ -281,7 +290,8 @@ protected:
 
 // A flood from one source writes its limit of lines a second, whether its
 // traps go to a device or to nobody, and one line per source once the
-// minute is over; the devices still take every trap.
+// minute is over; a trap without its line formats nothing and only
+// hurries the device's poll.
 TEST_F(TrapLines, EachSourceWritesAtMostItsLimitASecondAndOneSumAMinute) {
     Start(3, 0);
     auto deliver = [&](UInt32 source, const std::string& trap, int times) {
@@ -295,7 +305,9 @@ TEST_F(TrapLines, EachSourceWritesAtMostItsLimitASecondAndOneSumAMinute) {
     deliver(b, nobody, 10);
     using Lines = std::vector<std::string>;
     EXPECT_EQ(TakeLines(), (Lines{deviceLine, deviceLine, deviceLine, nobodyLine, nobodyLine, nobodyLine}));
-    EXPECT_EQ(TrapChanges(), 10) << "the device took every trap";
+    EXPECT_EQ(TrapChanges(), 3) << "only the traps with lines are told of";
+    EXPECT_TRUE(itsDevice->IsHoldOffTimerSet() && itsDevice->HasAttribute(CRouter::kAttrTrapPending))
+        << "every trap asks for the device's poll";
     EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().traps, 20u);
     EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overLimit, 14u);
 
@@ -320,15 +332,13 @@ TEST_F(TrapLines, EachSourceWritesAtMostItsLimitASecondAndOneSumAMinute) {
     // A device's trap lines are muted only for that trap.
     deliver(a, device, 1);
     EXPECT_EQ(TakeLines(), Lines{deviceLine});
-    EXPECT_FALSE(gInternetDispatcher->AreTrapLinesMuted());
-
 }
 
 // Many sources, each within its own limit, write at most the limit of all
-// sources together; the device still takes its traps, and its own trap
-// lines have a budget the others cannot spend. Once the minute is over one
-// line sums what all sources had suppressed, and how many of them were
-// from devices.
+// sources together; the traps from the devices' addresses have a budget
+// the others cannot spend, whatever agent the others name. Once the
+// minute is over one line sums what all sources had suppressed, and how
+// many of them were from devices.
 TEST_F(TrapLines, AllSourcesTogetherWriteAtMostTheirLimitASecondAndOneSumAMinute) {
     Start(3, 5);
     auto deliver = [&](UInt32 source, const std::string& trap) { Deliver(source, trap); };
@@ -349,22 +359,26 @@ TEST_F(TrapLines, AllSourcesTogetherWriteAtMostTheirLimitASecondAndOneSumAMinute
     EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overAllLimit, 15u);
     EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overLimit, 0u);
 
-    // A second later: the device's share of its budget is three lines a
-    // second, whoever sends its traps.
+    // A second later: the device's own traps, others' naming it (from the
+    // budget of no device), and a second device whose traps name nobody
+    // until the devices' five are spent.
     itsTicks.Set(60);
-    deliver(0x0A010203, device);
+    Add("10.1.2.4");
+    for (int i = 0; i < 3; ++i) deliver(0x0A010203, device);
     for (UInt32 source = 0x7F000101; source <= 0x7F000104; ++source) deliver(source, device);
-    EXPECT_EQ(TakeLines(), (Lines{"TRAP  10.1.2.3::  coldStart", "TRAP  10.1.2.3::  coldStart (via 127.0.1.1)",
-                                  "TRAP  10.1.2.3::  coldStart (via 127.0.1.2)"}));
-    EXPECT_EQ(TrapChanges(), 6) << "the device took every trap";
+    for (int i = 0; i < 3; ++i) deliver(0x0A010204, nobody);
+    const std::string own = "TRAP  10.1.2.3::  coldStart", fromOther = "trap  10.9.9.9 (not on map) :: coldStart (via 10.1.2.4)";
+    EXPECT_EQ(TakeLines(), (Lines{own, own, own, own + " (via 127.0.1.1)", own + " (via 127.0.1.2)",
+                                  own + " (via 127.0.1.3)", own + " (via 127.0.1.4)", fromOther, fromOther}));
+    EXPECT_EQ(TrapChanges(), 8);
 
     tqtest::CapturingDebug debug;
     itsTicks.Set(CTrapDispatcher::kSummaryTicks + 2);
     CTrapDispatcher::Poll();
-    EXPECT_EQ(TakeLines(), Lines{"trap  17 traps from 10 sources suppressed (more than 5 a second from all "
-                                 "sources), 2 of them from devices on a map"});
-    EXPECT_NE(debug.itsText.find(" Trap ports: 17 datagrams not logged in the last minute (0 SNMPv2 or other PDUs, "
-                                 "0 undecodable, 0 dropped by the kernel, 0 traps over their source's limit, 17 "
+    EXPECT_EQ(TakeLines(), Lines{"trap  16 traps from 9 sources suppressed (more than 5 a second from all "
+                                 "sources), 1 of them from devices on a map"});
+    EXPECT_NE(debug.itsText.find(" Trap ports: 16 datagrams not logged in the last minute (0 SNMPv2 or other PDUs, "
+                                 "0 undecodable, 0 dropped by the kernel, 0 traps over their source's limit, 16 "
                                  "over the limit of all sources)\r"),
               std::string::npos)
         << debug.itsText;
@@ -377,4 +391,62 @@ TEST_F(TrapLines, AllSourcesTogetherWriteAtMostTheirLimitASecondAndOneSumAMinute
     itsTicks.Set(2 * CTrapDispatcher::kSummaryTicks + 4);
     CTrapDispatcher::Poll();
     EXPECT_EQ(TakeLines(), Lines{"trap  1 traps from 1 sources suppressed (more than 5 a second from all sources)"});
+}
+
+// Which budget a trap spends and which device takes it, by its datagram
+// source and its agent: a device's own address, an address of one of its
+// interfaces, or neither. A host that names the device as its agent
+// spends its own budget and that of no device, never the device's; a
+// trap from a device's address spends the devices' whatever it names; a
+// trap naming an interface's address goes to its device, never "(not on
+// map)"; a muted trap leaves the device's text as it was and only hurries
+// its poll.
+TEST_F(TrapLines, TheBudgetFollowsTheDatagramsSourceAndTheDeviceTakesTrapsForAnyOfItsAddresses) {
+    Start(3, 5);
+    CNetwork* net = itsMap->AddNetwork(ID("10.1.7.0/24"));
+    CLink* link = New<CLink>([this, net](CLink* l) { l->ILink(itsDevice, net, 2); });
+    SKNodeAddr interfaceAddress;
+    interfaceAddress->SetNodeAddr(kIPTransport, 0x0A010707);
+    link->AddLinkAddress(interfaceAddress, 0xFFFFFF00);
+
+    // A second device that only muted traps reach.
+    tqtest::MapDevice* other = Add("10.1.2.5");
+    const UInt32 D = 0x0A010203, I = 0x0A010707, X = 0x7F040009, N = 0x0A090909, E = 0x0A010205;
+    const std::string own = "TRAP  10.1.2.3::  coldStart", nobodyLine = "trap  10.9.9.9 (not on map) :: coldStart";
+    struct Row {
+        UInt32 source, agent;
+        SInt32 generic;
+        std::string line;  // empty: none
+    } rows[] = {
+        // One host names the device: its own three lines, then none.
+        {X, D, 0, own + " (via 127.4.0.9)"},
+        {X, D, 0, own + " (via 127.4.0.9)"},
+        {X, D, 0, own + " (via 127.4.0.9)"},
+        {X, D, 2, ""},
+        {X, I, 0, ""},
+        {X, E, 0, ""},
+        // The device's own traps, from its address and its interface's.
+        {D, D, 0, own},
+        {I, I, 0, own},
+        // Two more lines spend the budget of no device.
+        {0x7F000001, N, 0, nobodyLine + " (via 127.0.0.1)"},
+        {0x7F000002, I, 0, own + " (via 127.0.0.2)"},
+        {0x7F000003, D, 2, ""},
+        // The devices' addresses, naming nobody, still have theirs.
+        {D, N, 0, nobodyLine + " (via 10.1.2.3)"},
+        {I, N, 0, nobodyLine + " (via 10.1.7.7)"},
+    };
+    int told = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << "source " << r.source << " agent " << r.agent);
+        Deliver(r.source, ColdStart(r.agent, r.generic));
+        const std::vector<std::string> lines = TakeLines();
+        EXPECT_EQ(lines, r.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.line});
+        told += r.line.rfind("TRAP", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(TrapChanges(), told);
+    EXPECT_EQ(LastTrapText(), "coldStart (via 127.0.0.2)") << "the muted linkDown formatted nothing";
+    Str255 text;
+    other->GetLastTrapMessage(text);
+    EXPECT_TRUE(other->IsHoldOffTimerSet() && text[0] == 0) << "a muted trap hurries the poll, and no more";
 }

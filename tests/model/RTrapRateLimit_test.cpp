@@ -2,8 +2,8 @@
 // clock, across the wrap; the counts handed over by source; the bounded
 // table, whose overflow shares one budget; the sliding second of all
 // sources, which no trap over its own budget is charged to, and the
-// bounded count of the sources it turned away; the devices' budget beside
-// it.
+// bounded count of the sources it turned away; the budgets of traps from
+// devices' addresses beside them, and their own table.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -142,37 +142,58 @@ TEST(RTrapRateLimit, TheDevicesHaveABudgetOfTheirOwnThatOtherTrapsCannotSpend) {
     using V = RTrapRateLimit::Verdict;
     const V in = RTrapRateLimit::kAdmitted, all = RTrapRateLimit::kOverTotalLimit,
             own = RTrapRateLimit::kOverSourceLimit;
-    const UInt32 none = 0, d1 = 0x0A000101, d2 = 0x0A000102, d3 = 0x0A000103;
-    // Two lines a second per source and per device, four in all: four for
-    // traps from no device, four more for the devices'.
+    const Boolean device = TRUE, nodevice = FALSE;
+    const UInt32 d1 = 0x0A000101, d2 = 0x0A000102, d3 = 0x0A000103;
+    // Two lines a second per source, four in all: four for traps from no
+    // device, four more for traps from devices' addresses.
     struct Step {
-        UInt32 source, device, tick;  // device `none`: a trap from no device
+        UInt32 source;
+        Boolean fromDevice;
+        UInt32 tick;
         V verdict;
     } steps[] = {
-        {1, none, 1000, in}, {2, none, 1000, in}, {3, none, 1000, in}, {4, none, 1000, in},
-        {5, none, 1000, all},  // the flood's budget is spent...
-        {10, d1, 1000, in},    // ...not the devices'
-        {11, d1, 1000, in},
-        {12, d1, 1000, all},   // one device's share: others naming it mute no other device
-        {12, d2, 1000, in},
-        {13, d2, 1001, in},    // the devices' four
-        {14, d3, 1002, all},
-        {10, d1, 1002, all},   // within its source's budget, over its device's
-        {6, none, 1030, all},
-        {14, d3, 1060, in},    // the devices' window slides as the other one does
-        {20, d3, 1060, in},
-        {20, d3, 1061, all},
-        {20, none, 1061, in},
-        {20, none, 1061, own}, // a device's line counts for its source too
-        {20, d1, 1061, own},
+        {1, nodevice, 1000, in}, {2, nodevice, 1000, in}, {3, nodevice, 1000, in}, {4, nodevice, 1000, in},
+        {5, nodevice, 1000, all},  // the flood's budget is spent...
+        {d1, device, 1000, in},    // ...not the devices'
+        {d1, device, 1000, in},
+        {d1, device, 1000, own},   // one device's address has its source's share
+        {d2, device, 1000, in},
+        {d2, device, 1001, in},    // the devices' four
+        {d3, device, 1002, all},
+        {6, nodevice, 1030, all},
+        {d3, device, 1060, in},    // the devices' window slides as the other one does
+        {d3, device, 1060, in},
+        {d3, device, 1061, own},
+        {d3, nodevice, 1061, in},  // the address sending as no device has a budget apart
+        {d3, nodevice, 1061, in},
+        {d3, nodevice, 1061, own},
     };
     RTrapRateLimit limit(2, 4);
     for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << "source " << s.source << " device " << s.device << " at " << s.tick);
-        EXPECT_EQ(s.device == none ? limit.Admit(s.source, s.tick) : limit.AdmitFromDevice(s.source, s.device, s.tick),
-                  s.verdict);
+        SCOPED_TRACE(testing::Message() << "source " << s.source << (s.fromDevice ? " (a device)" : "") << " at "
+                                        << s.tick);
+        EXPECT_EQ(s.fromDevice ? limit.AdmitFromDevice(s.source, s.tick) : limit.Admit(s.source, s.tick), s.verdict);
     }
-    // Six turned away for all, from six sources; four of them from devices.
-    EXPECT_EQ(limit.TakeSuppressedInAll(), (RTrapRateLimit::SuppressedInAll{6, 6, FALSE, 4}));
-    EXPECT_EQ(limit.TakeSuppressed(), (Suppressed{{20, 2}}));
+    // Three turned away for all, from three sources; one of them from a
+    // device.
+    EXPECT_EQ(limit.TakeSuppressedInAll(), (RTrapRateLimit::SuppressedInAll{3, 3, FALSE, 1}));
+    // One count for the address that sent both ways.
+    EXPECT_EQ(limit.TakeSuppressed(), (Suppressed{{d1, 1}, {d3, 2}}));
+}
+
+// A flood from more sources than the table holds shares the budget of the
+// other sources; a device's address is never among them.
+TEST(RTrapRateLimit, AFullTableOfOtherSourcesLeavesADeviceItsOwnBudget) {
+    RTrapRateLimit::Bounds bounds;
+    bounds.sources = 4;
+    RTrapRateLimit limit(2, 1u << 30, bounds);
+    const UInt32 device = 0x0A000101;
+    for (UInt32 i = 1; i <= 20; ++i) limit.Admit(0x7F010000 + i, 100);
+    ASSERT_EQ(limit.Admit(0x7F020000, 100), RTrapRateLimit::kOverSourceLimit) << "the others' budget is spent";
+    EXPECT_EQ(limit.AdmitFromDevice(device, 100), RTrapRateLimit::kAdmitted);
+    EXPECT_EQ(limit.AdmitFromDevice(device, 100), RTrapRateLimit::kAdmitted);
+    EXPECT_EQ(limit.AdmitFromDevice(device, 100), RTrapRateLimit::kOverSourceLimit);
+    EXPECT_EQ(limit.GetSourceCount(), 4);
+    EXPECT_EQ(limit.GetDeviceSourceCount(), 1);
+    EXPECT_EQ(limit.TakeSuppressed(), (Suppressed{{RTrapRateLimit::kOtherSources, 15}, {device, 1}}));
 }

@@ -163,7 +163,9 @@ TEST_F(ICMPPeer, DelayedRepliesFromANamespaceCarryTheirRoundTripAndOurLayout) {
     tqtest::NetNamespace ns("icmp");
     auto responder = Responder(ns, "0.05", "echo");
     const auto sent = std::chrono::steady_clock::now();
+    const UInt32 secondsBefore = UInt32(time(nullptr));
     Echo(ParseIP(ns.InsideAddress()), 0x2A2A);
+    const UInt32 secondsAfter = UInt32(time(nullptr));
     std::vector<Datagram> seen = Replies(1);
     const auto waited = std::chrono::steady_clock::now() - sent;
     ASSERT_EQ(seen.size(), 1u) << responder->Output();
@@ -189,7 +191,9 @@ TEST_F(ICMPPeer, DelayedRepliesFromANamespaceCarryTheirRoundTripAndOurLayout) {
     EXPECT_EQ(GetBE16(&m[6]), 1) << "the first request of a new buffer";
     EXPECT_EQ(std::string(m.begin() + 8, m.begin() + 12), "tQ!r");
     EXPECT_EQ(GetBE32(&m[12]), UInt32(impl->GetTag()));
-    EXPECT_LE(UInt32(time(nullptr)) - GetBE32(&m[16]), 5u) << "send time, seconds since 1970";
+    // The send time, seconds since 1970.
+    EXPECT_GE(GetBE32(&m[16]), secondsBefore);
+    EXPECT_LE(GetBE32(&m[16]), secondsAfter);
     EXPECT_LT(GetBE32(&m[20]), 1000000u);
     const unsigned char* payload = CNetworkServices::GetEchoData();
     EXPECT_EQ(std::string(m.begin() + 24, m.end()), std::string(payload + 16, payload + CNetworkServices::GetEchoDataLen()));

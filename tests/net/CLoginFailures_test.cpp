@@ -32,6 +32,16 @@ protected:
         return ready == 0 ? 0 : ready - XTickCount();
     }
     void Fail(UInt32 address, const unsigned char* user = "u"_p) { itsRecord->NoteFailure(address, user, "http"_p); }
+    // The overall budget spent from as many /16s of `first` on as it
+    // allows, each of which had failed before (a /16's first failure of
+    // the day spends none of it), so that no block's own budget is spent.
+    void SpendTheBudget(UInt32 first = 0x0B000000) {
+        for (UInt32 n = 0; n < UInt32(CLoginFailures::kBudgetFailures); n++) {
+            Fail(first + (n << 16) + 1);
+            Fail(first + (n << 16));
+        }
+        ASSERT_EQ(itsRecord->GetBudgetLeft(), 0);
+    }
     std::vector<std::string>& Lines() { return itsLines.Lines(); }
 
     tqtest::FakeTicks itsTicks{0xFFFFF000u};  // the wrap falls inside the tests
@@ -68,8 +78,7 @@ TEST_F(LoginFailuresTest, TheWaitDoublesFromTheThirdFailureToAMinute) {
 // clear the address and pass it by the budget, whatever name it guessed.
 TEST_F(LoginFailuresTest, ARightLogInPassesItsUserFromItsAddressOnly) {
     // The budget spent by others.
-    for (UInt32 n = 0; n < UInt32(CLoginFailures::kBudgetFailures); n++) Fail(0x0B000000 + (n << 16));
-    ASSERT_EQ(itsRecord->GetBudgetLeft(), 0);
+    SpendTheBudget();
     for (int i = 0; i < 4; i++) Fail(kA, "admin"_p);
     itsRecord->NoteSuccess(kA, "reader"_p);
     constexpr UInt32 kBudgetWait = CLoginFailures::kBudgetRefillTicks;
@@ -88,7 +97,9 @@ TEST_F(LoginFailuresTest, ARightLogInPassesItsUserFromItsAddressOnly) {
         {kB, nullptr, kBudgetWait},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Wait(c.address, c.user), c.wait) << std::hex << c.address << " " << (c.user ? c.user + 1 : nullptr);
+        EXPECT_EQ(Wait(c.address, c.user), c.wait)
+            << std::hex << c.address << " "
+            << (c.user ? std::string(reinterpret_cast<const char*>(c.user + 1), c.user[0]) : "(no name)");
     EXPECT_TRUE(itsRecord->IsTrusted(kA, "Reader"_p));
     EXPECT_EQ(itsRecord->GetFailures(kA), 4);
     // The user's own failure ends the pass; the others' did not.
@@ -199,13 +210,18 @@ TEST_F(LoginFailuresTest, AFullTableKeepsEveryRecordThatFailedWithinTheHourAndNe
 }
 
 // All addresses together have twenty failures a minute: once they are
-// spent, a credential from any address waits for the next one the budget
-// allows (one every 3 s), except from an address whose last log-in was
-// right, which waits for its own failures only, until it fails.
+// spent, a credential from any address of a /16 that failed today waits
+// for the next one the budget allows (one every 3 s), except from an
+// address whose last log-in was right, which waits for its own failures
+// only, until it fails.
 TEST_F(LoginFailuresTest, TwentyFailuresAMinuteFromAllAddressesThenEveryCredentialWaitsForTheBudget) {
     constexpr UInt32 kC = 0x0A000003, kFresh = 0x0A0000FF;
     itsRecord->NoteSuccess(kC, "u"_p);
-    // From as many /16s, so that no block's budget is spent.
+    Fail(0x0A000200);
+    // From as many /16s that failed before, so that no block's budget is
+    // spent.
+    for (UInt32 n = 0; n < UInt32(CLoginFailures::kBudgetFailures); n++) Fail(0x0B000001 + (n << 16));
+    EXPECT_EQ(itsRecord->GetBudgetLeft(), CLoginFailures::kBudgetFailures);
     for (UInt32 n = 0; n < UInt32(CLoginFailures::kBudgetFailures); n++) {
         ASSERT_EQ(Wait(0x0B000000 + (n << 16)), 0u) << n;
         Fail(0x0B000000 + (n << 16));
@@ -280,36 +296,44 @@ TEST_F(LoginFailuresTest, EachAddressAndNetworkBlockSpendsABudgetOfItsOwn) {
         EXPECT_GT(itsRecord->GetBudgetLeft(), 0);
         EXPECT_EQ(Wait(0x0A020001), 0u);
     }
-    // Spread over many /16s, the overall budget is the last bound.
-    for (UInt32 n = 0; n < UInt32(CLoginFailures::kBudgetFailures); n++) Fail(0x0B000000 + (n << 16));
-    EXPECT_EQ(Wait(0x0C000001), CLoginFailures::kBudgetRefillTicks);
+    // Spread over many /16s that failed before, the overall budget is the
+    // last bound.
+    SpendTheBudget();
+    EXPECT_EQ(Wait(0x0B000005), CLoginFailures::kBudgetRefillTicks);
 }
 
 // Looks that wait for a budget are let go in turn by block: when the
-// overall budget has one failure again, a /16 that waits and was never
-// let fail goes before a block that was, whichever asks first, and of two
-// blocks that were let fail, the one let fail longer ago goes first. The
-// look that asked first at the refill used to take it.
+// overall budget has one failure again, of the /16s that wait the one let
+// fail longest ago goes first, whichever asks first; under a /16's budget,
+// a /24 never let fail goes first, and a /24 of another /16 is no turn of
+// this one's. The look that asked first at the refill used to take it.
 TEST_F(LoginFailuresTest, LooksWaitingForABudgetAreLetGoInTurnByBlock) {
-    constexpr UInt32 kAttackA = 0x0A010000, kAttackB = 0x0A020000, kNewcomer = 0x0A090001;
-    // Two /16s spend the overall budget, A before B, from addresses whose
-    // own budgets stay unspent.
-    for (UInt32 n = 0; n < UInt32(CLoginFailures::kBudgetFailures); n++) {
+    constexpr UInt32 kAttackA = 0x0A010000, kAttackB = 0x0A020000, kOld = 0x0A090000;
+    // A /16 that failed once long ago, then two that spend the overall
+    // budget, A before B (the first failure of each spends none), from
+    // addresses whose own budgets stay unspent.
+    Fail(kOld + 1);
+    for (UInt32 n = 1; n <= 22; n++) {
         itsTicks.Set(n);
-        Fail((n < 10 ? kAttackA : kAttackB) + (n % 10) * 0x100 + 1);
+        if (n <= 11)
+            Fail(kAttackA + (n % 10) * 0x100 + 1);
+        else
+            Fail(kAttackB + (n % 10) * 0x100 + 1);
     }
+    ASSERT_EQ(itsRecord->GetBudgetLeft(), 0);
+    // The budget refills from its first spent failure, at tick 2.
     const UInt32 refill = CLoginFailures::kBudgetRefillTicks;
-    itsTicks.Set(refill - 10);
-    for (UInt32 address : {kAttackB + 0x2001, kAttackA + 0x2001, kNewcomer}) ASSERT_NE(Wait(address), 0u);
+    itsTicks.Set(refill - 8);
+    for (UInt32 address : {kAttackB + 0x2001, kAttackA + 0x2001, kOld + 0x2001}) ASSERT_NE(Wait(address), 0u);
     struct Turn {
         UInt32 asksFirst;  // and is told to wait
         UInt32 goes;
     } turns[] = {
-        {kAttackB + 0x2001, kNewcomer},          // never let fail: first
-        {kAttackB + 0x2001, kAttackA + 0x2001},  // let fail longer ago
+        {kAttackB + 0x2001, kOld + 0x2001},      // let fail longest ago
+        {kAttackB + 0x2001, kAttackA + 0x2001},  // then A
         {kAttackA + 0x3001, kAttackB + 0x2001},  // and now B
     };
-    UInt32 at = refill;
+    UInt32 at = refill + 2;
     for (const Turn& t : turns) {
         SCOPED_TRACE(at / refill);
         itsTicks.Set(at);
@@ -326,6 +350,184 @@ TEST_F(LoginFailuresTest, LooksWaitingForABudgetAreLetGoInTurnByBlock) {
     // is up, the budget goes to whoever asks.
     itsTicks.Set(at + refill + CLoginFailures::kTurnTicks);
     EXPECT_EQ(Wait(kAttackB + 0x2001), 0u);
+
+    // Under a /16's budget: /16 C spent by fifteen of its /24s, D's by as
+    // many of its own, whose other /24s wait for D's refill and were
+    // never let fail.
+    CObject::ForgetCObject(&itsRecord);
+    itsRecord = New<CLoginFailures>(&CLoginFailures::ILoginFailures);
+    constexpr UInt32 kC = 0x0B010000, kD = 0x0B020000;
+    const UInt64 t0 = at + refill + CLoginFailures::kTurnTicks + 1;
+    itsTicks.Set(t0);
+    for (UInt32 n = 0; n < UInt32(CLoginFailures::kNet16Budget); n++) {
+        Fail(kC + (n << 8) + 1);
+        Fail(kD + (n << 8) + 1);
+    }
+    itsTicks.Set(t0 + 10);
+    for (UInt32 n = 100; n < 140; n++) ASSERT_NE(Wait(kD + (n << 8) + 1), 0u);
+    const UInt32 refill16 = 60 * 60 / CLoginFailures::kNet16Budget;
+    itsTicks.Set(t0 + refill16);
+    ASSERT_EQ(itsRecord->GetBlockBudgetLeft(kC, 16), 1);
+    // C's first /24 asks alone among C's, beside D's forty that never
+    // failed: it goes.
+    EXPECT_EQ(Wait(kC + 1), 0u);
+    Fail(kC + 1);
+    // With another /24 of C that never failed asking, that one goes first.
+    itsTicks.Set(t0 + refill16 + 10);
+    for (UInt32 address : {kC + 1, kC + (200 << 8) + 1}) ASSERT_NE(Wait(address), 0u);
+    itsTicks.Set(t0 + 2 * refill16);
+    EXPECT_NE(Wait(kC + 1), 0u);
+    EXPECT_EQ(Wait(kC + (200 << 8) + 1), 0u);
+}
+
+// A /16 from which nothing failed within the day is outside the overall
+// budget: beside an attack that spreads its guesses over 240 /16s, so
+// that the overall budget is spent all along and many of the attack's
+// /16s never failed before, a first-time user from another /16 is let go
+// at every moment, and one from a /16 that failed an hour ago waits at
+// most for the next refill, going before the attack's /16s that failed
+// since. Each of the attack's /16s has its first failure outside the
+// budget, and no more. After a day without a failure a /16 is outside
+// again. A never-failed /16 of the attack used to tie with the
+// newcomer's, and he waited behind the attack.
+TEST_F(LoginFailuresTest, ANetworkThatFailedNothingTodayIsNeverHeldByTheOverallBudget) {
+    constexpr UInt32 kNewcomer = 0x0A090001, kOnceFailed = 0x0A080001;
+    Fail(kOnceFailed + 0x100);
+    const UInt64 start = CLoginFailures::kForgetTicks;
+    constexpr UInt32 kNets = 240, kSeconds = 60;
+    size_t answered = 0, tries = 0;
+    UInt32 onceWaited = 0;
+    for (UInt64 tick = start; tick < start + kSeconds * 60; tick++) {
+        itsTicks.Set(tick);
+        // Four tries a tick, each from the next /16 of the attack.
+        for (int i = 0; i < 4; i++, tries++) {
+            const UInt32 address = 0x0B000001 + UInt32(tries % kNets << 16) + UInt32(tries / kNets % 200 << 8);
+            if (Wait(address) == 0) {
+                Fail(address);
+                answered++;
+            }
+        }
+        ASSERT_EQ(Wait(kNewcomer), 0u) << tick - start;
+        if (tick == start + 30 * 60) {
+            onceWaited = Wait(kOnceFailed);
+            EXPECT_GT(onceWaited, 0u);
+            EXPECT_LE(onceWaited, CLoginFailures::kBudgetRefillTicks);
+        } else if (onceWaited != 0 && tick == start + 30 * 60 + onceWaited) {
+            // At his turn, ahead of the attack's looks of this tick.
+            EXPECT_EQ(Wait(kOnceFailed), 0u);
+        }
+    }
+    EXPECT_TRUE(itsRecord->HasNetworkFailed(0x0B000001));
+    EXPECT_FALSE(itsRecord->HasNetworkFailed(kNewcomer));
+    // The first failure of each of the attack's /16s, the budget, and its
+    // refills within the minute.
+    EXPECT_GE(answered, size_t(kNets));
+    EXPECT_LE(answered, size_t(kNets + CLoginFailures::kBudgetFailures + kSeconds * 60 / CLoginFailures::kBudgetRefillTicks));
+
+    // A day after its last failure a /16 is outside the budget again.
+    struct Case {
+        UInt64 after;  // ticks after the /16's one failure
+        bool waits;    // with the budget spent
+    } cases[] = {{1, true}, {CLoginFailures::kFreshTicks - 1, true}, {CLoginFailures::kFreshTicks, false}};
+    UInt64 at = start + kSeconds * 60;
+    for (const Case& c : cases) {
+        CObject::ForgetCObject(&itsRecord);
+        itsRecord = New<CLoginFailures>(&CLoginFailures::ILoginFailures);
+        itsTicks.Set(at);
+        Fail(0x0C000001);
+        itsTicks.Set(at + c.after - 1);
+        SpendTheBudget();
+        itsTicks.Set(at += c.after);
+        EXPECT_EQ(Wait(0x0C000002) != 0, c.waits) << c.after;
+        EXPECT_EQ(itsRecord->HasNetworkFailed(0x0C000002), c.waits) << c.after;
+    }
+}
+
+// A user's passes are his alone: his right log-ins from ever new addresses
+// keep his newest sixteen and give up his own oldest, never another
+// user's; a log-in again from an address he holds makes it his newest. A
+// pass is over after a day, for a look with a name and for one with none
+// yet alike. Once the table is full, a user who holds none gets none
+// (until passes expire), and one who holds some gives up his own oldest.
+// Any account's log-ins used to push out the oldest pass of all, the
+// administrator's among them.
+TEST_F(LoginFailuresTest, AUsersNewPassesPushOutOnlyHisOwnOldest) {
+    constexpr UInt32 kAdmin = 0x0A000001, kReader = 0x0B000000;
+    constexpr size_t kKept = CLoginFailures::kPassesPerUser;
+    itsRecord->NoteSuccess(kAdmin, "ops"_p);
+    for (UInt32 n = 0; n < 1100; n++) {
+        itsTicks.Set(1 + n / 20);
+        itsRecord->NoteSuccess(kReader + n, n % 2 ? "reader"_p : "READER"_p);
+    }
+    EXPECT_TRUE(itsRecord->IsTrusted(kAdmin, "Ops"_p));
+    // His oldest kept pass renewed, then one more address: the next oldest
+    // goes.
+    constexpr UInt32 kOldest = kReader + 1100 - kKept;
+    itsTicks.Set(100);
+    itsRecord->NoteSuccess(kOldest, "reader"_p);
+    itsRecord->NoteSuccess(kReader + 2000, "reader"_p);
+    EXPECT_EQ(itsRecord->GetPassCount("reader"_p), kKept);
+    EXPECT_EQ(itsRecord->GetPassCount(), kKept + 1);
+    struct Case {
+        UInt32 address;
+        bool trusted;
+    } cases[] = {{kReader, false}, {kReader + 3, false}, {kOldest, true}, {kOldest + 1, false},
+                 {kOldest + 2, true}, {kReader + 1099, true}, {kReader + 2000, true}};
+    for (const Case& c : cases) EXPECT_EQ(itsRecord->IsTrusted(c.address, "reader"_p), c.trusted) << c.address - kReader;
+
+    // The budget spent: a look with no name yet is let go from a trusted
+    // address while its pass holds, and waits once it is over.
+    SpendTheBudget(0x0C000000);
+    Fail(kAdmin + 1);
+    EXPECT_EQ(Wait(kAdmin, nullptr), 0u);
+    EXPECT_EQ(Wait(kAdmin, "ops"_p), 0u);
+    itsTicks.Set(CLoginFailures::kTrustedTicks);
+    SpendTheBudget(0x0D000000);
+    EXPECT_NE(Wait(kAdmin, nullptr), 0u);
+    EXPECT_NE(Wait(kAdmin, "ops"_p), 0u);
+    EXPECT_FALSE(itsRecord->HasTrustedUser(kAdmin));
+
+    // A full table: eight passes in all, four a user.
+    CObject::ForgetCObject(&itsRecord);
+    CLoginFailures::Limits limits;
+    limits.trusted = 8;
+    limits.passesPerUser = 4;
+    itsRecord = New<CLoginFailures>(&CLoginFailures::ILoginFailuresWithin, limits);
+    const UInt64 t0 = CLoginFailures::kTrustedTicks;
+    for (UInt32 n = 0; n < 8; n++) {
+        itsTicks.Set(t0 + n);
+        itsRecord->NoteSuccess(kReader + n, n < 4 ? "ann"_p : "bob"_p);
+    }
+    itsRecord->NoteSuccess(kAdmin, "ops"_p);
+    EXPECT_FALSE(itsRecord->IsTrusted(kAdmin, "ops"_p));
+    itsRecord->NoteSuccess(kReader + 100, "ann"_p);
+    EXPECT_TRUE(itsRecord->IsTrusted(kReader + 100, "ann"_p));
+    EXPECT_FALSE(itsRecord->IsTrusted(kReader, "ann"_p));
+    EXPECT_TRUE(itsRecord->IsTrusted(kReader + 4, "bob"_p));
+    EXPECT_EQ(itsRecord->GetPassCount(), 8u);
+    // Ann's first passes expire first: room for ops.
+    itsTicks.Set(t0 + CLoginFailures::kTrustedTicks + 1);
+    itsRecord->NoteSuccess(kAdmin, "ops"_p);
+    EXPECT_TRUE(itsRecord->IsTrusted(kAdmin, "ops"_p));
+    EXPECT_TRUE(itsRecord->IsTrusted(kReader + 100, "ann"_p));
+}
+
+// Looks that wait take at most half the table of blocks, so failures
+// always have blocks to spend: a /16 spent by fifteen of its /24s, then
+// two hundred looks from its other /24s, then failures from other /16s.
+TEST_F(LoginFailuresTest, WaitingLooksTakeAtMostHalfTheBlocks) {
+    CObject::ForgetCObject(&itsRecord);
+    CLoginFailures::Limits limits;
+    limits.blocks = 64;
+    itsRecord = New<CLoginFailures>(&CLoginFailures::ILoginFailuresWithin, limits);
+    constexpr UInt32 kNet = 0x0A010000;
+    for (UInt32 n = 0; n < UInt32(CLoginFailures::kNet16Budget); n++) Fail(kNet + (n << 8) + 1);
+    const size_t spent = itsRecord->GetBlockCount();
+    ASSERT_LT(spent, limits.blocks / 2);
+    for (UInt32 n = 0; n < 200; n++) ASSERT_NE(Wait(kNet + 0x2000 + n * 0x100 % 0xD000 + n / 0xD0 + 1), 0u) << n;
+    EXPECT_EQ(itsRecord->GetBlockCount(), limits.blocks / 2);
+    for (UInt32 n = 0; n < 20; n++) Fail(0x0B000001 + (n << 16));
+    EXPECT_EQ(itsRecord->GetBlockCount(), limits.blocks);
 }
 
 // While the record that addresses without one of their own share waits,

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -371,9 +372,9 @@ TEST(StreamServerCaps, ANewcomerTakesThePlaceOfTheOldestSilentClientAndKnownAddr
     // The oldest has spoken: not a silent client.
     SessionConnection* oldest = f.ServerSide(crowd[0]);
     ASSERT_NE(oldest, nullptr);
-    EXPECT_TRUE(oldest->HasSentNothing());
+    EXPECT_TRUE(oldest->SentNothingYet());
     ASSERT_EQ(send(crowd[0], "x", 1, 0), 1);
-    ASSERT_TRUE(f.PollUntil([&] { return !oldest->HasSentNothing(); }));
+    ASSERT_TRUE(f.PollUntil([&] { return !oldest->SentNothingYet(); }));
 
     EXPECT_TRUE(Offer(f, 5));
     ASSERT_TRUE(f.PollUntil([&] { return ClosedByServer(crowd[1]); }));
@@ -402,6 +403,61 @@ TEST(StreamServerCaps, ANewcomerTakesThePlaceOfTheOldestSilentClientAndKnownAddr
     EXPECT_FALSE(Offer(f, 9));
     EXPECT_FALSE(ClosedByServer(crowd[0]));
     EXPECT_EQ(f.server->CountClients(), 8);
+}
+
+// Places full with one client a network, none of which has spoken: a
+// newcomer of another network takes the place of the client quiet longest
+// past the grace, and that client's network then takes free places only,
+// as does the network of a silent client that went itself after holding
+// its place; the quiet client is asked afresh, so one whose bytes came
+// since its last poll keeps its place. Such a crowd used to keep every
+// newcomer out.
+TEST(StreamServerCaps, WithOneClientANetworkTheClientQuietLongestMakesRoomOnce) {
+    tqtest::FakeTicks ticks(100);
+    CapFixture f(8, 4);
+    // Seven networks' silent clients (the strangers' places, the last two
+    // in the reserve), a tick apart, the first the oldest.
+    std::vector<int> crowd;
+    for (int i = 0; i < 7; i++) {
+        ticks.Set(UInt64(i));
+        crowd.push_back(f.ConnectFrom(10 + i));
+        ASSERT_TRUE(f.PollUntil([&] { return f.server->CountClients() == i + 1; }));
+    }
+    // Within the grace nobody is let go.
+    ticks.Set(RStreamPlaces::kGraceTicks - 1);
+    EXPECT_FALSE(Offer(f, 30));
+    ticks.Set(RStreamPlaces::kGraceTicks + 10);
+    EXPECT_TRUE(Offer(f, 31));
+    const int newcomerFd = f.clients.back();
+    ASSERT_TRUE(f.PollUntil([&] { return ClosedByServer(crowd[0]); }));
+    for (size_t i = 1; i < crowd.size(); i++) EXPECT_FALSE(ClosedByServer(crowd[i])) << i;
+    // Its network, and the one it let go, take no place from another.
+    EXPECT_FALSE(OfferFrom(f, 0x7F000A09u));
+    EXPECT_FALSE(ClosedByServer(crowd[1]));
+
+    // The next quiet longest has sent a byte the server has not read yet:
+    // asked afresh, it keeps its place, and the one after it makes room
+    // for the newcomer (here its server side, with a place fewer, so that
+    // the others fill them).
+    ASSERT_EQ(send(crowd[1], "x", 1, 0), 1);
+    SessionConnection* newcomer = f.ServerSide(newcomerFd);
+    ASSERT_NE(newcomer, nullptr);
+    f.server->SetMostClients(6);
+    CStreamConnection* replaced = nullptr;
+    EXPECT_TRUE(f.server->HasRoomFor(newcomer, &replaced));
+    EXPECT_EQ(replaced, f.ServerSide(crowd[2]));
+    f.server->SetMostClients(8);
+
+    // A silent client that goes by itself after holding its place: its
+    // network takes the free place, and no other.
+    close(crowd[3]);
+    f.clients.erase(std::find(f.clients.begin(), f.clients.end(), crowd[3]));
+    ASSERT_TRUE(f.PollUntil([&] { return f.server->CountClients() == 6; }));
+    EXPECT_TRUE(OfferFrom(f, 0x7F000D09u));
+    EXPECT_FALSE(OfferFrom(f, 0x7F000D0Au));
+    EXPECT_TRUE(Offer(f, 33));
+    ASSERT_TRUE(f.PollUntil([&] { return ClosedByServer(crowd[2]); }));
+    EXPECT_EQ(f.server->CountClients(), 7);
 }
 
 // The address a server's URL names (what Server Settings shows and links),

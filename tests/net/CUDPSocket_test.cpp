@@ -66,17 +66,19 @@ TEST(CUDPSocketX, ExchangesDatagramsWithKernelTimeStampsOnAPortTheKernelChose) {
     peer.SendTo(port, std::string("pong\0!", 6));
     Listening dependent(s);
     s->Poll();
+    timeval after;
+    gettimeofday(&after, nullptr);
     std::vector<Datagram> seen = dependent.Take();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].data, std::string("pong\0!", 6));
     EXPECT_EQ(seen[0].source, 0x7F000001u);
     EXPECT_EQ(seen[0].type, peer.Port());
     EXPECT_FALSE(s->IsUnreachable());
-    // The kernel's receive time, not the time of the poll: within a second
-    // of sending, never zero.
+    // The kernel's receive time, not a time before the sending or after
+    // the poll; never zero.
     EXPECT_TRUE(seen[0].when.IsValid());
     EXPECT_LE(UInt32(before.tv_sec), seen[0].when.seconds);
-    EXPECT_LE(seen[0].when.seconds, UInt32(before.tv_sec) + 1);
+    EXPECT_LE(seen[0].when.seconds, UInt32(after.tv_sec));
 
     // Without the kernel's stamp the time stamp is 0/0.
     int off = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RStreamPlaces.h"
+#include "support/FakeTicks.h"
 
 namespace {
 
@@ -296,4 +297,99 @@ TEST(RStreamPlaces, ACrowdOfAddressesSettlesAndLeavesAnotherClientAPlace) {
         EXPECT_TRUE(v.admitted) << k.name;
         EXPECT_EQ(v.replaced != RStreamPlaces::kNone, k.replaces) << k.name;
     }
+}
+
+// A network's share is half the places, and no fewer than an address's,
+// also on the small limits a site may configure: an address of its own
+// network takes its whole share.
+TEST(RStreamPlaces, ANetworksShareIsHalfThePlacesAndNoFewerThanAnAddresss) {
+    struct Case {
+        SInt32 most, perHolder, perBlock, alone;  // alone: the places an address alone takes
+    } cases[] = {{256, 32, 128, 32}, {32, 4, 16, 4}, {10, 2, 5, 2}, {4, 4, 4, 3},
+                 {3, 3, 3, 3},       {4, 1, 2, 1},   {2, 1, 1, 1},  {1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        RStreamPlaces places(c.most, c.perHolder);
+        EXPECT_EQ(places.GetPerBlock(), c.perBlock) << c.most << "/" << c.perHolder;
+        // The address alone in its network takes its share, less the
+        // reserve for others.
+        std::vector<RStreamPlaces::Client> held;
+        while (places.Place(held, Net(0, 1, 1), FALSE).admitted) held.push_back({Net(0, 1, 1), 1, FALSE, FALSE});
+        EXPECT_EQ(SInt32(held.size()), c.alone) << c.most << "/" << c.perHolder;
+    }
+}
+
+// Places full of one client a network: an address that holds none takes
+// the place of the client quiet longest, whatever its network, first of a
+// network that let a silent client go lately (quiet a moment at least),
+// else of any (quiet past the grace); a client of such a network takes
+// none, nor does an address that holds a place, and a stranger never a
+// known client's.
+TEST(RStreamPlaces, ANewcomerTakesThePlaceOfTheClientQuietLongestWhateverItsNetwork) {
+    const RStreamPlaces places(8, 4);
+    constexpr UInt32 kGrace = RStreamPlaces::kGraceTicks, kBrief = RStreamPlaces::kBriefTicks;
+    // Seven strangers of seven networks (the strangers' places), each quiet
+    // for the given ticks, those of a silent network marked.
+    auto crowd = [](std::vector<UInt32> quiet, std::vector<bool> marked = {}, std::vector<bool> known = {}) {
+        std::vector<RStreamPlaces::Client> held;
+        for (size_t i = 0; i < quiet.size(); i++)
+            held.push_back({Net(0, UInt32(10 + i), 1), 1000, i < known.size() && known[i], FALSE, quiet[i],
+                            i < marked.size() && marked[i]});
+        return held;
+    };
+    const std::vector<UInt32> young = {1, 2, 3, 4, 5, 6, 7};
+    struct Case {
+        const char* name;
+        std::vector<RStreamPlaces::Client> others;
+        UInt32 address;
+        bool known, marked;
+        int replaced;  // -1: refused
+    } cases[] = {
+        {"all within the grace", crowd(young), Net(0, 1, 1), false, false, -1},
+        {"one past the grace", crowd({1, 2, kGrace, 4, 5, 6, 7}), Net(0, 1, 1), false, false, 2},
+        {"the quiet longest of two", crowd({1, kGrace + 5, kGrace + 9, 4, 5, 6, 7}), Net(0, 1, 1), false, false, 2},
+        {"a silent network's first", crowd({kGrace + 50, 2, kBrief, 4, 5, 6, 7}, {false, false, true}), Net(0, 1, 1),
+         false, false, 2},
+        {"a silent network's, not yet quiet a moment", crowd({1, 2, kBrief - 1, 4, 5, 6, 7}, {false, false, true}),
+         Net(0, 1, 1), false, false, -1},
+        {"from a silent network: free places only", crowd({kGrace, 2, 3, 4, 5, 6, 7}), Net(0, 1, 1), false, true, -1},
+        {"an address of a network that holds one", crowd({kGrace, 2, 3, 4, 5, 6, 7}), Net(0, 12, 9), false, false, 0},
+        {"an address that holds one", crowd({kGrace, 2, 3, 4, 5, 6, 7}), Net(0, 12, 1), false, false, -1},
+        {"a stranger, not a known client's", crowd({1, 2, 3, 4, 5, 6, 7, kGrace}, {}, {0, 0, 0, 0, 0, 0, 0, 1}),
+         Net(0, 1, 1), false, false, -1},
+        {"a known address, a known client's", crowd({1, 2, 3, 4, 5, 6, 7, kGrace}, {}, {0, 0, 0, 0, 0, 0, 0, 1}),
+         Net(0, 1, 1), true, false, 7},
+    };
+    for (const Case& k : cases) {
+        RStreamPlaces::Verdict v = places.Place(k.others, k.address, k.known, k.marked);
+        EXPECT_EQ(v.admitted, k.replaced >= 0) << k.name;
+        EXPECT_EQ(v.replaced, k.replaced >= 0 ? size_t(k.replaced) : RStreamPlaces::kNone) << k.name;
+    }
+}
+
+// The networks that let a silent client go are kept ten minutes from
+// their latest note, a /24 each, at most kMostSilent of them: beyond, the
+// one noted longest ago is forgotten first.
+TEST(RStreamPlaces, SilentNetworksAreKeptTenMinutesAndTheOldestGoFirst) {
+    tqtest::FakeTicks ticks(1000);
+    RStreamPlaces::SilentNetworks networks;
+    networks.Note(Net(0, 1, 1));
+    networks.Note(Net(0, 2, 1));
+    EXPECT_TRUE(networks.Has(Net(0, 1, 200)));
+    EXPECT_FALSE(networks.Has(Net(0, 3, 1)));
+    ticks.Set(RStreamPlaces::kSilentTicks / 2);
+    networks.Note(Net(0, 2, 9));
+    ticks.Set(RStreamPlaces::kSilentTicks - 1);
+    EXPECT_TRUE(networks.Has(Net(0, 1, 1)));
+    ticks.Set(RStreamPlaces::kSilentTicks);
+    EXPECT_FALSE(networks.Has(Net(0, 1, 1)));
+    EXPECT_TRUE(networks.Has(Net(0, 2, 1)));
+    // Full: each new network pushes out the one noted longest ago.
+    for (UInt32 n = 0; n < RStreamPlaces::kMostSilent; n++) networks.Note(Net(1 + n / 256, n % 256, 1));
+    EXPECT_EQ(networks.GetCount(), RStreamPlaces::kMostSilent);
+    EXPECT_FALSE(networks.Has(Net(0, 2, 1)));
+    EXPECT_TRUE(networks.Has(Net(1, 0, 1)));
+    networks.Note(Net(0, 5, 1));
+    EXPECT_FALSE(networks.Has(Net(1, 0, 1)));
+    EXPECT_TRUE(networks.Has(Net(1, 1, 1)));
+    EXPECT_TRUE(networks.Has(Net(0, 5, 1)));
 }

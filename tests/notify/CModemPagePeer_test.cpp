@@ -222,8 +222,8 @@ TEST_F(ModemPeerTest, DialFailuresAreReportedWithTheirCodes) {
         ModemPeer peer({"--dial", c.dial});
         ASSERT_FALSE(peer.Path().empty()) << peer.Output();
         AddService(id, peer.Path());
-        AddSubscriber("u" + std::to_string(id), "9", id);
-        ASSERT_EQ(Page("u" + std::to_string(id), "x"), 0);
+        AddSubscriber(tqtest::Cat("u", std::to_string(id)), "9", id);
+        ASSERT_EQ(Page(tqtest::Cat("u", std::to_string(id)), "x"), 0);
         ASSERT_TRUE(PollUntil([&] { return !itsLines->itsLines.empty(); }, 60000, true)) << c.dial << peer.Output();
         std::vector<std::string> failures = Failures();
         ASSERT_EQ(failures.size(), 1u) << c.dial;
@@ -315,7 +315,7 @@ TEST_F(ModemPeerTest, DevicesThatAreNoTerminalsAreNeverOpened) {
     for (const std::string& device : devices) {
         AddService(id, device);
         AddSubscriber("u" + std::to_string(id), std::to_string(id), id);
-        ASSERT_EQ(Page("u" + std::to_string(id), "x"), 0);
+        ASSERT_EQ(Page(tqtest::Cat("u", std::to_string(id)), "x"), 0);
         ++id;
     }
     ASSERT_TRUE(PollUntil([&] { return itsLines->itsLines.size() >= 5; }, 30000, true));

@@ -71,7 +71,7 @@ TEST_F(CNotifyUserListTest, OlderRecordsOfEveryVersionLoad) {
     tqtest::TempDir dir;
     tqtest::RunOracle(std::string("python3 ") + TQ_TEST_DATA_DIR + "/user_records.py versions " + dir.Path());
     for (int version = 0; version <= 6; ++version) {
-        std::string bytes = tqtest::ReadFileBytes(dir.File("v" + std::to_string(version)));
+        std::string bytes = tqtest::ReadFileBytes(dir.File(tqtest::Cat("v", std::to_string(version))));
         Handle data = NewText(bytes);
         itsList->LoadUserListResource(data);
         XDisposeHandle(data);
@@ -107,7 +107,7 @@ TEST_F(CNotifyUserListTest, RecordsOfUnknownVersionsAreRefused) {
     tqtest::RunOracle(std::string("python3 ") + TQ_TEST_DATA_DIR + "/user_records.py versions " + dir.Path());
     for (int version : {7, -1}) {
         tqtest::CapturingDebug debug;
-        Handle data = NewText(tqtest::ReadFileBytes(dir.File("v" + std::to_string(version))));
+        Handle data = NewText(tqtest::ReadFileBytes(dir.File(tqtest::Cat("v", std::to_string(version)))));
         itsList->LoadUserListResource(data);
         XDisposeHandle(data);
         EXPECT_EQ(itsList->GetNumItems(), 0);

@@ -93,7 +93,10 @@ TEST_F(AutomaticRouterPeer, ADeviceAnsweringSNMPBecomesAnSNMPDeviceKeepingItsIde
     const UInt32 id = device->GetPacketHistory().GetCurrentID();
     ASSERT_NE(id, 0u);
     UInt32 tick = 0;
-    CRouter* snmp = RunToReplacement(&tick, 20);
+    // The first turn waits for the agent's reply as long as a busy machine
+    // may take to give it: the map's clock stands still meanwhile, so the
+    // reply answers the first request whenever it comes.
+    CRouter* snmp = RunToReplacement(&tick, 60000);
     ASSERT_NE(snmp, nullptr) << agent.Output();
     EXPECT_EQ(tick, 0u) << "the first request's reply";
     EXPECT_EQ(snmp->GetProbeTypeID(), RProbeTypeID(kSNMP));

@@ -33,7 +33,7 @@ protected:
             std::string row = tqtest::P(text);
             for (SInt32 a = 1; a <= link->GetLinkAddressCount(); ++a) {
                 link->GetNthLinkAddress(a)->GetString(text);
-                row += " " + tqtest::P(text);
+                row += tqtest::Cat(" ", tqtest::P(text));
             }
             rows.push_back(row);
         }

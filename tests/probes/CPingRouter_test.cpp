@@ -20,7 +20,9 @@
 #include "CPingRouter.h"
 #include "CPingTimeInfo.h"
 #include "CPktDispatcher.h"
+#include "CTCPProbeInfo.h"
 #include "CTCPScriptHandle.h"
+#include "CTCPStringMap.h"
 #include "TestSupport.h"
 #include "XApplicationFlags.h"
 #include "XSocketUtils.h"
@@ -321,7 +323,10 @@ TEST_F(PingRouterTest, TheInformationTextHasNoScriptOutput) {
     EXPECT_EQ(text.find("Script output"), std::string::npos) << text;
 
     // A device of a kind with script output prints it, filled, before the
-    // last update.
+    // last update, once a run has left its values.
+    Handle ran = CTCPStringMap::NewEmptyHandle();
+    CTCPStringMap::AddToHandle(ran, "_!_"_p, ""_p);
+    plain->GetTCPProbeInfo()->SetTCPData(ran);
     std::string other = tqtest::Printed([&](CStream* s) { plain->PrintLongInfo(s); });
     size_t scriptAt = other.find("Script output: 127.0.2.6\r");
     ASSERT_NE(scriptAt, std::string::npos) << other;

@@ -1,6 +1,6 @@
 // The probe type database on a fresh settings folder: the shipped built-in
 // definitions (written into a new "Probes" folder, each loading cleanly,
-// with the header values of the product's table), folder files replacing
+// with the header values each is shipped with), folder files replacing
 // or losing to built-in ones, lookups by canonical, human and old names,
 // the default ID, placeholders for old protocols, reloads, unknown IDs,
 // the registrar's binding, and the probe list read by Python.

@@ -35,7 +35,7 @@ protected:
             for (SInt32 a = 1; a <= link->GetLinkAddressCount(); ++a) {
                 Str255 text;
                 link->GetNthLinkAddress(a)->GetString(text);
-                addresses += (a > 1 ? " " : "") + tqtest::P(text);
+                addresses += tqtest::Cat(a > 1 ? " " : "", tqtest::P(text));
             }
             rows.emplace_back(UInt32(link->GetID()), link->GetNetwork() ? IDs(link->GetNetwork()) : std::vector<std::string>{},
                               addresses);

@@ -160,9 +160,10 @@ protected:
     }
 
     // Waits (real time) until snmpwalk shows what `shows` asks of the
-    // values under oid: the agent caches its interface tables a while.
+    // values under oid: the agent caches its interface tables a while (a
+    // minute bounds a wait that fails, with room for a busy machine).
     bool WaitForAgent(const std::string& oid, const std::function<bool(const std::set<std::string>&)>& shows) {
-        for (int waited = 0; waited < 20000; waited += 250) {
+        for (int waited = 0; waited < 60000; waited += 250) {
             if (shows(Walk(oid, "-Oq"))) return true;
             usleep(250000);
         }

@@ -4,6 +4,7 @@
 // and the listing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "TestPeers.h"
@@ -41,23 +42,39 @@ protected:
     std::vector<std::unique_ptr<tqtest::PeerProcess>> itsListeners;
 };
 
-// The line is for the Debug log: a console that shows what the operator
-// reads (echo to standard error) leaves it out.
+// Whether text holds the line as a time-stamped debug line: "HH:MM:SS",
+// then the line (which begins with its space), from the start of a line.
+bool HasStampedLine(const std::string& text, const std::string& line) {
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        if (at < 8 || (at > 8 && text[at - 9] != '\r')) continue;
+        bool stamp = true;
+        for (size_t i = 0; i < 8; ++i) {
+            const char c = text[at - 8 + i];
+            stamp = stamp && (i % 3 == 2 ? c == ':' : isdigit(UInt8(c)) != 0);
+        }
+        if (stamp) return true;
+    }
+    return false;
+}
+
+// The line is for the Debug log, with the log's time stamp: a console that
+// shows what the operator reads (echo to standard error) leaves it out.
 TEST_F(TCPProbeServerTest, BadTargetsAreRefusedWithADebugLogLine) {
     TQ_REQUIRE_TOOL("socat");
     struct Case {
         UInt32 addr;
         UInt16 port;
         const char* line;
-    } cases[] = {{0xFFFFFFFF, 80, "Bad TCP target: ip address 255.255.255.255; port 80\r"},
-                 {0, 80, "Bad TCP target: ip address 0.0.0.0; port 80\r"},
-                 {0x7F000001, 0, "Bad TCP target: ip address 127.0.0.1; port 0\r"}};
+    } cases[] = {{0xFFFFFFFF, 80, " Bad TCP target: ip address 255.255.255.255; port 80\r"},
+                 {0, 80, " Bad TCP target: ip address 0.0.0.0; port 80\r"},
+                 {0x7F000001, 0, " Bad TCP target: ip address 127.0.0.1; port 0\r"}};
     for (const Case& c : cases) {
         tqtest::CapturingDebug debug;
         debug.SetEchoToStderr(TRUE);
         EXPECT_FALSE(Test(c.port, itsWait, {}, c.addr));
         EXPECT_EQ(debug.itsText.find("Bad TCP target"), std::string::npos) << debug.itsText;
-        EXPECT_NE(debug.TakeHeldLines().find(c.line), std::string::npos);
+        const std::string held = debug.TakeHeldLines();
+        EXPECT_TRUE(HasStampedLine(held, c.line)) << held;
     }
     EXPECT_EQ(itsServer->GetNumConnections(), 0);
     EXPECT_EQ(itsServer->GetQueuedCount(), 0);

@@ -96,7 +96,7 @@ std::string AirPortTable(UInt32 rows) {
     std::string t = "1.3.6.1.4.1.762.2.5.1.0 integer " + std::to_string(rows) + "\n";
     const std::string entry = "1.3.6.1.4.1.762.2.5.2.1.";
     for (UInt32 n = 1; n <= rows; ++n) {
-        const std::string i = "." + std::to_string(n);
+        const std::string i = tqtest::Cat(".", std::to_string(n));
         t += entry + "3" + i + " string " + (n == 1 ? std::string("Lap\xB2top\xB3") : "Station " + std::to_string(n)) +
              "\n";
         t += entry + "11" + i + " octet " + Hex({0, 0x16, 0xCB, UInt8(n >> 16), UInt8(n >> 8), UInt8(n)}) + "\n";
@@ -114,7 +114,7 @@ std::string AironetTable(const std::vector<std::vector<UInt8>>& index, const std
     SInt32 n = 0;
     for (const auto& mac : index) {
         std::string i;
-        for (UInt8 b : mac) i += "." + std::to_string(b);
+        for (UInt8 b : mac) i += tqtest::Cat(".", std::to_string(b));
         ++n;
         t += entry + "1" + i + " octet " + Hex(repeated.empty() ? mac : repeated) + "\n";
         t += entry + "2" + i + " gauge 3\n";

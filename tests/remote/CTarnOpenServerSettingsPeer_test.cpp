@@ -137,8 +137,11 @@ TEST(CTarnOpenServerSettingsPeer, OneAdministratorHoldsTheEditorUntilHisSessionE
     w.itsApp.AddDoc("Net")->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
     w.Start(kLoopback);
 
+    // Ann holds the editor until the others have been refused.
+    tqtest::TempDir dir;
+    const std::string refused = dir.File("refused");
     tqtest::PeerProcess ann(w.ClientArgv({}, {"login:1:ann:pw", "send:<KC_openserversettings id='2'/>", "recv:1",
-                                              "hold:3", "send:<KC_quit/>", "rest"}));
+                                              "wait:" + refused, "send:<KC_quit/>", "rest"}));
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!Has(ann.Output(), "KR id=2") && std::chrono::steady_clock::now() < end) w.PollFor(10);
     ASSERT_TRUE(Has(ann.Output(), "KR id=2 response=200")) << ann.Output();
@@ -157,6 +160,7 @@ TEST(CTarnOpenServerSettingsPeer, OneAdministratorHoldsTheEditorUntilHisSessionE
     EXPECT_TRUE(Has(carl, "KR id=2 response=401|Permission denied.")) << carl;
 
     // The owner leaves without closing: the next administrator gets it.
+    tqtest::WriteFileBytes(refused, "");
     end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ann.Running() && std::chrono::steady_clock::now() < end) w.PollFor(10);
     EXPECT_FALSE(Has(Listing(), "CTarnOpenServerSettings")) << Listing();

@@ -173,7 +173,7 @@ TEST(UTarnTestNotificationPeer, TrapsReachSnmptrapdByAddressAndByNameAndAnUnknow
             for (size_t at = text.find("TRAP "); at != std::string::npos; at = text.find("TRAP ", at + 1)) n++;
             return n;
         };
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (traps() < 2 && std::chrono::steady_clock::now() < end) usleep(10000);
         usleep(200000);
         // Both tests' traps with the placeholder texts, each with its own

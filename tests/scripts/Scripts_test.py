@@ -8,13 +8,15 @@ nothing built), so that what they would install, configure or build shows
 there. Checked:
 - `scripts/test --help` and `scripts/run --help` print what the script does
   and how to build and run one test program or one label, exit with
-  status 0, and make no build tree;
+  status 0, and make no build tree; the first names the optimisation of the
+  sanitizer build that CMakeLists.txt sets;
 - a build tree held by one run (tq_lock_tree, which tq_build takes) is
   refused to a second one at once: status 1 and a line that names the
   holder's pid; once the holder ends, the tree is free again.
 Prints what failed and exits 1 otherwise.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,7 +35,7 @@ def main(source):
     work = tempfile.mkdtemp(prefix="tq-scripts-")
     try:
         shutil.copytree(os.path.join(source, "scripts"), os.path.join(work, "scripts"))
-        help_texts(work)
+        help_texts(work, source)
         tree_lock(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -43,7 +45,7 @@ def main(source):
     return 1 if failures else 0
 
 
-def help_texts(work):
+def help_texts(work, source):
     wanted = {
         "test": ["Usage: scripts/test", "build/asan", "cmake --build build/asan --target ",
                  "ctest --test-dir build/asan -R ", "ctest --test-dir build/asan -L ", "--gtest_filter=", "--install"],
@@ -58,6 +60,14 @@ def help_texts(work):
         for phrase in phrases:
             check(phrase in p.stdout, "scripts/%s --help does not say %r:\n%s" % (script, phrase, p.stdout))
         check(not os.path.exists(os.path.join(work, "build")), "scripts/%s --help made a build tree" % script)
+        if script == "test":
+            # The sanitizer build's optimisation, as CMakeLists.txt sets it.
+            with open(os.path.join(source, "CMakeLists.txt")) as f:
+                opt = re.search(r'set\(TQ_SANITIZED_OPT "(-O\w+)"', f.read())
+            said = re.search(r"UndefinedBehaviorSanitizer,\s+(-O\w+),", p.stdout)
+            check(opt and said and said.group(1) == opt.group(1),
+                  "scripts/test --help says the sanitizer build compiles at %s, CMakeLists.txt at %s"
+                  % (said and said.group(1), opt and opt.group(1)))
 
 
 def tree_lock(work):

@@ -92,7 +92,7 @@ TEST(SNMPObjectIDTest, RandomIdentifiersMatchTheirArcs) {
         size_t more = random() % 20;
         for (size_t i = 0; i < more; ++i) arcs.push_back(arc());
         std::string text = std::to_string(arcs[0]);
-        for (size_t i = 1; i < arcs.size(); ++i) text += "." + std::to_string(arcs[i]);
+        for (size_t i = 1; i < arcs.size(); ++i) text += tqtest::Cat(".", std::to_string(arcs[i]));
 
         RSNMPObjectID oid(text.c_str());
         RSNMPObjectID built;

@@ -74,7 +74,7 @@ std::string RandomOIDText(std::mt19937& random, size_t maxArcs = 20) {
             case 2: v = UInt32(random()); break;
             default: v = 0xFFFFFFFF - random() % 3; break;
         }
-        text += "." + std::to_string(v);
+        text += tqtest::Cat(".", std::to_string(v));
     }
     return text;
 }
@@ -229,7 +229,7 @@ std::string OurBuild(RSNMPPkt& pkt) {
 // OCTET STRING, OID, IpAddress and NULL values.
 void AddRandomBinding(Message& m, std::mt19937& random, bool anyType) {
     std::string nameText = "1.3.6.1." + std::to_string(random() % 10) + "." + std::to_string(random() % 3000);
-    for (UInt32 i = random() % 6; i > 0; --i) nameText += "." + std::to_string(random() % 100000);
+    for (UInt32 i = random() % 6; i > 0; --i) nameText += tqtest::Cat(".", std::to_string(random() % 100000));
     RSNMPObjectID name(nameText.c_str());
     std::vector<oid> arcs = Arcs(name);
     m.ours.AddVariable(name);

@@ -297,7 +297,7 @@ TEST_F(UMIBPeerTest, WalksEqualSnmpwalk) {
         MIBInterfaceInfo e;
         if (!UMIB_RFC1213::ReadInterfaceInfo(&e)) break;
         ++rows;
-        std::string i = "." + std::to_string(e.ifIndex);
+        std::string i = tqtest::Cat(".", std::to_string(e.ifIndex));
         ours[kIf + "2" + i] = HexOf(e.ifDescr + 1, e.ifDescr[0]);
         ours[kIf + "3" + i] = std::to_string(e.ifType);
         ours[kIf + "4" + i] = std::to_string(e.ifMtu);
@@ -329,7 +329,7 @@ TEST_F(UMIBPeerTest, WalksEqualSnmpwalk) {
         MIBExtInterfaceInfo e;
         if (!UMIB_RFC1573::ReadInterfaceInfo(&e)) break;
         ++rows;
-        std::string i = "." + std::to_string(e.ifIndex);
+        std::string i = tqtest::Cat(".", std::to_string(e.ifIndex));
         EXPECT_EQ(HexOf(e.ifName + 1, e.ifName[0]), At(ifx, kIfX + "1" + i));
         EXPECT_EQ(std::to_string(e.ifHighSpeed), At(ifx, kIfX + "15" + i));
         EXPECT_EQ(std::to_string(e.promiscuous ? 1 : 2), At(ifx, kIfX + "16" + i));
@@ -351,7 +351,7 @@ TEST_F(UMIBPeerTest, WalksEqualSnmpwalk) {
         MIBExtInterfaceCounts c;
         if (!UMIB_RFC1573::ReadInterfaceCounts(&c)) break;
         ++rows;
-        std::string i = "." + std::to_string(c.ifIndex);
+        std::string i = tqtest::Cat(".", std::to_string(c.ifIndex));
         EXPECT_EQ(c.foundFlags, 0x3F);
         // Counters only grow between snmpwalk's reading and ours.
         EXPECT_GE(c.ifHCInOctets, std::stoull(At(ifx, kIfX + "6" + i)));

@@ -129,10 +129,27 @@ pid_t Spawn(std::vector<std::string> argv, const std::string& netns, const std::
     for (auto& e : envText)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    // The child holds the write end of this pipe until its exec closes it:
+    // once the read sees the end, the child is in its namespace, so a look
+    // at /proc/<pid>/net finds the peer's sockets, never the test's own.
+    int execSeen[2] = {-1, -1};
+    if (pipe2(execSeen, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2: " << strerror(errno);
+        if (nsFd >= 0)
+            close(nsFd);
+        return 0;
+    }
     pid_t pid = fork();
     if (pid == 0)
         ExecChild(args.data(), envp.data(), nsFd, outFd, uid, gid, !user.empty(),
                   workDir.empty() ? nullptr : workDir.c_str());
+    close(execSeen[1]);
+    if (pid > 0) {
+        char byte;
+        while (read(execSeen[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+    close(execSeen[0]);
     if (nsFd >= 0)
         close(nsFd);
     return pid > 0 ? pid : 0;

@@ -15,6 +15,16 @@ namespace tqtest {
 // Whether `text` holds `part` anywhere.
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The texts end to end, each appended to one string. (g++ 12 at -O3 warns,
+// wrongly, that a text put in front of a temporary string, as in
+// "e" + std::to_string(n), may copy overlapping bytes.)
+template <typename... Texts>
+std::string Cat(const Texts&... texts) {
+    std::string all;
+    (all += ... += texts);
+    return all;
+}
+
 // Every bug report handed to XBugReport during the run, as text.
 std::vector<std::string>& RecordedBugReports();
 

@@ -172,14 +172,14 @@ TEST_F(CollaboratorTest, NestedBroadcastsCompleteBeforeTheOuterWalkGoesOn) {
     C->DependUpon(A);
     std::vector<std::string> order;
     A->itsOnChange = [&](TestCollab* self, CCollaborator* provider, SInt32 reason, void*) {
-        order.push_back("A" + std::to_string(reason));
+        order.push_back(tqtest::Cat("A", std::to_string(reason)));
         if (reason == 1) {
             self->BroadcastChange(10, nullptr);  // reaches C
             provider->BroadcastChange(2, nullptr);
         }
     };
-    B->itsOnChange = [&](TestCollab*, CCollaborator*, SInt32 reason, void*) { order.push_back("B" + std::to_string(reason)); };
-    C->itsOnChange = [&](TestCollab*, CCollaborator*, SInt32 reason, void*) { order.push_back("C" + std::to_string(reason)); };
+    B->itsOnChange = [&](TestCollab*, CCollaborator*, SInt32 reason, void*) { order.push_back(tqtest::Cat("B", std::to_string(reason))); };
+    C->itsOnChange = [&](TestCollab*, CCollaborator*, SInt32 reason, void*) { order.push_back(tqtest::Cat("C", std::to_string(reason))); };
     P->BroadcastChange(1, nullptr);
     EXPECT_EQ(order, (std::vector<std::string>{"A1", "C10", "A2", "B2", "B1"}));
     // Every lock was given back: the lists take changes again.

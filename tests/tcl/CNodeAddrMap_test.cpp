@@ -35,9 +35,11 @@ struct Expected {
 };
 template <size_t N>
 Expected ExpectedCounters(const std::set<std::array<UInt8, N>>& keys) {
-    std::map<std::vector<UInt8>, std::set<UInt8>> children;
+    // The prefixes kept as strings of bytes (g++ 12 at -O3 warns, wrongly,
+    // of an overlong read where it compares vectors of bytes).
+    std::map<std::string, std::set<UInt8>> children;
     for (const auto& key : keys)
-        for (size_t len = 0; len < N; ++len) children[std::vector<UInt8>(key.begin(), key.begin() + len)].insert(key[len]);
+        for (size_t len = 0; len < N; ++len) children[std::string(key.begin(), key.begin() + len)].insert(key[len]);
     SInt32 inner = 0, blocks = 0;
     for (const auto& [prefix, kids] : children) {
         if (!prefix.empty()) ++inner;

@@ -299,7 +299,7 @@ TEST(CStream, HostileBlockLengthsAreStreamErrors) {
             EXPECT_XTHROW(reader.stream->GetPtr(), c.code);
         }
         {
-            Reader reader("\xfb" + Unhex(c.hex));
+            Reader reader(tqtest::Cat("\xfb", Unhex(c.hex)));
             EXPECT_XTHROW(reader.stream->SafeGetHandle(), c.code);
         }
         EXPECT_EQ(tqtest::RecordedBugReports().size(), reports);

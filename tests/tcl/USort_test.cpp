@@ -43,7 +43,7 @@ TEST(USort, EqualKeysEndInTheOrderOfTheHeapSortWrittenOut) {
         std::string expected = tqtest::RunOracle("/usr/bin/python3 " TQ_TEST_DATA_DIR "/heap_sort.py < " + dir.File("in"));
         USort::HeapSort(records.data(), c.count, sizeof(Record), CompareKeys);
         std::string got;
-        for (const Record& r : records) got += (got.empty() ? "" : " ") + std::to_string(r.tag);
+        for (const Record& r : records) got += tqtest::Cat(got.empty() ? "" : " ", std::to_string(r.tag));
         EXPECT_EQ(got + "\n", expected) << c.count << " records, " << c.keys << " keys";
         EXPECT_TRUE(USort::IsSorted(records.data(), c.count, sizeof(Record), CompareKeys));
     }

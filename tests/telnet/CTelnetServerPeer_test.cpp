@@ -204,9 +204,9 @@ protected:
         EXPECT_FALSE(peer.Running());
         return peer.Output();
     }
-    // Polls until done says so, for 10 s at most; what done says last.
+    // Polls until done says so, for a minute at most; what done says last.
     bool PollUntil(const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < end) {
             Poll();
             usleep(300);

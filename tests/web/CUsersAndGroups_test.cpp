@@ -288,15 +288,15 @@ TEST(CUsersAndGroups, ARepeatedStoredNameIsDamage) {
         Str255 name, member;
         for (SInt32 n = 1; n <= db->GetUserCount(); n++) {
             db->GetNthUser(n, name);
-            kept += (n > 1 ? " " : "") + P(name);
+            kept += tqtest::Cat(n > 1 ? " " : "", P(name));
         }
         kept += " |";
         for (SInt32 n = 1; n <= db->GetGroupCount(); n++) {
             db->GetNthGroup(n, name);
-            kept += " " + P(name);
+            kept += tqtest::Cat(" ", P(name));
             for (SInt32 m = 1; m <= db->GetUserCountInGroup(name); m++) {
                 db->GetNthUserInGroup(m, name, member);
-                kept += (m == 1 ? ":" : ",") + P(member);
+                kept += tqtest::Cat(m == 1 ? ":" : ",", P(member));
             }
         }
         EXPECT_EQ(kept, c.kept);

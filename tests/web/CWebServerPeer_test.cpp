@@ -226,7 +226,7 @@ TEST(CWebServerPeer, BuiltInPicturesAreServedAsDrawn) {
         EXPECT_TRUE(Holds(reply, "HTTP/1.1 200 OK\r\n")) << reply;
         EXPECT_TRUE(Holds(reply, std::string("Content-type: ") + p.type + "\r\n")) << reply;
         std::string command = "/usr/bin/python3 " TQ_TEST_DATA_DIR "/read_picture.py '" + file + "'";
-        for (const Pixel& px : p.pixels) command += " " + std::to_string(px.x) + "," + std::to_string(px.y);
+        for (const Pixel& px : p.pixels) command += tqtest::Cat(" ", std::to_string(px.x), ",", std::to_string(px.y));
         std::istringstream decoded(tqtest::RunOracle(command));
         std::string format;
         int width = 0, height = 0;

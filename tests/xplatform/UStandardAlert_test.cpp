@@ -11,7 +11,7 @@ std::vector<std::string> gShown;
 
 void Record(SInt16 number, const unsigned char* const texts[4]) {
     std::string line = std::to_string(number);
-    for (int i = 0; i < 4; ++i) line += "|" + tqtest::P(texts[i]);
+    for (int i = 0; i < 4; ++i) line += tqtest::Cat("|", tqtest::P(texts[i]));
     gShown.push_back(line);
 }
 

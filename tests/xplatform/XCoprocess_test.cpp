@@ -227,4 +227,38 @@ TEST(XCoprocess, ChildBeginsWithEverySignalUnblockedAndDefault) {
     EXPECT_EQ(Children(), childrenBefore);
 }
 
+// The terminal's Ctrl-C goes to every process of its foreground job. The
+// program may need its co-process until it has stopped (the daemon's
+// privileged helper opens its sockets while it stops): the child is none
+// of that job and keeps answering.
+TEST(XCoprocess, TheTerminalsInterruptToTheProgramsJobLeavesTheChildAnswering) {
+    pid_t job = fork();
+    if (job == 0) {
+        // A process group of its own stands in for the terminal's job; the
+        // program handles the interrupt (here by ignoring it).
+        setpgid(0, 0);
+        signal(SIGINT, SIG_IGN);
+        const char* argv[] = {"cat", nullptr};
+        XCoprocess co;
+        co.Open("/bin/cat", argv, FALSE);
+        if (!co.IsOpen()) _exit(2);
+        auto answers = [&co](const std::string& text) {
+            co.Write(text.c_str());
+            char buf[16] = {};
+            return co.WaitForInput(20000) && co.Read(buf, sizeof buf) == SInt32(text.size()) &&
+                   std::string(buf, text.size()) == text;
+        };
+        // Once the child runs its program (which takes the interrupt's
+        // default action), the interrupt; one whose default action ends a
+        // process ends it before kill returns.
+        if (!answers("running")) _exit(3);
+        kill(0, SIGINT);
+        _exit(answers("still there") ? 0 : 1);
+    }
+    ASSERT_GT(job, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(job, &status, 0), job);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the interrupt ended the co-process: " << status;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "XDateTime.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -139,7 +140,7 @@ const FormColumn kUTCColumns[] = {
 // One line of date(1) output per instant.
 std::vector<std::string> DateLines(const std::string& zone, bool utc, const std::string& format) {
     std::string input;
-    for (UInt32 t : kInstants) input += "@" + std::to_string(t) + "\\n";
+    for (UInt32 t : kInstants) input += tqtest::Cat("@", std::to_string(t), "\\n");
     std::string out = tqtest::RunOracle("printf '" + input + "' | LC_ALL=C TZ='" + zone + "' date " +
                                         (utc ? "-u " : "") + "-f - '+" + format + "'");
     std::vector<std::string> lines;
@@ -168,7 +169,7 @@ TEST(XDateTimeText, EveryFormMatchesDateForATableOfInstantsAndZones) {
         for (size_t i = 0; i < nInstants; ++i) {
             XDateTime dt(kInstants[i]);
             std::string ours;
-            for (size_t c = 0; c < nLocal; ++c) ours += (c ? "|" : "") + Text(dt, kLocalColumns[c].form);
+            for (size_t c = 0; c < nLocal; ++c) ours += tqtest::Cat(c ? "|" : "", Text(dt, kLocalColumns[c].form));
             XDateTimeRecord r;
             dt.GetDateTimeRecord(&r);
             ours += "|" + std::to_string(r.year) + " " + std::to_string(r.month) + " " + std::to_string(r.day) + " " +
@@ -177,7 +178,7 @@ TEST(XDateTimeText, EveryFormMatchesDateForATableOfInstantsAndZones) {
             EXPECT_EQ(ours, local[i]) << zone << " @" << kInstants[i];
 
             std::string oursUTC;
-            for (size_t c = 0; c < nUTC; ++c) oursUTC += (c ? "|" : "") + Text(dt, kUTCColumns[c].form);
+            for (size_t c = 0; c < nUTC; ++c) oursUTC += tqtest::Cat(c ? "|" : "", Text(dt, kUTCColumns[c].form));
             EXPECT_EQ(oursUTC, utc[i]) << zone << " @" << kInstants[i];
         }
     }
@@ -546,26 +547,46 @@ TEST_F(TickTest, NeverGoesBackwards) {
     EXPECT_ASSERTION(XTickCount(), "machtime >= abs_start");
 }
 
-TEST(Ticks, RealClockAndDelays) {
-    XSetTickClock(nullptr);
-    UInt32 first = XTickCount();
-    EXPECT_LE(first, 1u);
-    auto start = std::chrono::steady_clock::now();
-    XDelay(60);
-    UInt32 ticks = XTickCount() - first;
-    double slept = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(slept, 1.0);
-    EXPECT_LT(slept, 5.0);
-    // The tick count follows the system's monotonic time at 60 a second.
-    EXPECT_GE(ticks, 60u);
-    EXPECT_NEAR(double(ticks), slept * 60, 2.0);
+// The times the calling thread gave the processor up by itself (a sleep,
+// a wait), as the kernel counts them; being preempted is not counted.
+long VoluntarySwitches() {
+    struct rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
 
-    start = std::chrono::steady_clock::now();
+// The tick count starts at its first read after the clock is set and
+// follows the system's monotonic time at 60 a second: each reading lies
+// within what steady_clock read before and after, however long the test
+// waits between them on a busy machine.
+TEST(Ticks, RealClockAndDelays) {
+    using Clock = std::chrono::steady_clock;
+    auto ticksBetween = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count() * 60;
+    };
+    const auto beforeSet = Clock::now();
+    XSetTickClock(nullptr);
+    const UInt32 first = XTickCount();
+    const auto afterFirst = Clock::now();
+    EXPECT_LE(double(first), ticksBetween(beforeSet, afterFirst) + 1);
+    XDelay(60);
+    const auto beforeLater = Clock::now();
+    const UInt32 later = XTickCount();
+    const auto afterLater = Clock::now();
+    EXPECT_GE(ticksBetween(afterFirst, beforeLater), 60.0) << "XDelay(60) sleeps a second at least";
+    EXPECT_GE(later - first, 60u);
+    EXPECT_GE(double(later), ticksBetween(afterFirst, beforeLater) - 1);
+    EXPECT_LE(double(later), ticksBetween(beforeSet, afterLater) + 1);
+
+    // No delay does not sleep at all; a yield sleeps a millisecond.
+    long switches = VoluntarySwitches();
     XDelay(0);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1);
-    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(VoluntarySwitches(), switches);
+    const auto beforeYield = Clock::now();
+    switches = VoluntarySwitches();
     EXPECT_FALSE(XYieldProcessor());
-    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.001);
+    EXPECT_GT(VoluntarySwitches(), switches);
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - beforeYield).count(), 0.001);
 }
 
 // ---------------------------------------------------------------------------

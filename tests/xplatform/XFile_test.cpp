@@ -750,7 +750,7 @@ public:
 
 TEST(XFile, TheVisitorMayDeleteTheEntryAndAnExceptionClosesTheFolder) {
     tqtest::TempDir dir;
-    for (int i = 0; i < 50; ++i) tqtest::WriteFileBytes(dir.File("f" + std::to_string(i)), "x");
+    for (int i = 0; i < 50; ++i) tqtest::WriteFileBytes(dir.File(tqtest::Cat("f", std::to_string(i))), "x");
     XFile folder(dir.Path().c_str());
     int descriptors = OpenDescriptorCount();
     DeletingVisitor thrower;

@@ -4,8 +4,10 @@
 // hosts file, resolv.conf and nsswitch.conf it sees are bind-mounted test
 // files, and the only name server is a small fake on 127.0.0.1:53 inside
 // the namespace, which either answers NXDOMAIN or holds queries without
-// answering (a slow server), as the test says. getent(1), run in the same
-// namespaces, is the oracle for what the system's resolver finds.
+// answering (a slow server) until the test lets them go, as the test says.
+// The resolver waits 30 s for an answer, so a held lookup stays inside it
+// until then. getent(1), run in the same namespaces, is the oracle for what
+// the system's resolver finds.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CNodeAddr.h"
 #include "DNRUtil.h"
@@ -33,7 +36,8 @@ using tqtest::P;
 
 namespace {
 
-// The fake name server: answers every query with NXDOMAIN unless holding.
+// The fake name server: answers every query with NXDOMAIN; while holding,
+// keeps them for Release to answer.
 class FakeNameServer {
 public:
     FakeNameServer() {
@@ -51,27 +55,45 @@ public:
         itsThread.join();
         close(itsSocket);
     }
-    std::atomic<bool> itsHold{false};
+    void Hold() { itsHold = true; }
+    // Answers the held queries and holds no more.
+    void Release() { itsHold = false; }
     std::atomic<int> itsQueries{0};
 
 private:
+    struct Query {
+        std::vector<unsigned char> packet;
+        sockaddr_in from;
+    };
+    void Answer(Query& q) {
+        q.packet[2] = 0x81;  // QR, RD
+        q.packet[3] = 0x83;  // RA, NXDOMAIN
+        sendto(itsSocket, q.packet.data(), q.packet.size(), 0, reinterpret_cast<sockaddr*>(&q.from), sizeof q.from);
+    }
     void Serve() {
+        std::vector<Query> held;
         while (!itsStop) {
+            if (!itsHold) {
+                for (Query& q : held) Answer(q);
+                held.clear();
+            }
             pollfd p{itsSocket, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
-            unsigned char packet[512];
-            sockaddr_in from{};
-            socklen_t fromLen = sizeof from;
-            ssize_t n = recvfrom(itsSocket, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+            Query q{std::vector<unsigned char>(512), {}};
+            socklen_t fromLen = sizeof q.from;
+            ssize_t n = recvfrom(itsSocket, q.packet.data(), q.packet.size(), 0, reinterpret_cast<sockaddr*>(&q.from),
+                                 &fromLen);
             if (n < 12) continue;
+            q.packet.resize(size_t(n));
             ++itsQueries;
-            if (itsHold) continue;
-            packet[2] = 0x81;  // QR, RD
-            packet[3] = 0x83;  // RA, NXDOMAIN
-            sendto(itsSocket, packet, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+            if (itsHold)
+                held.push_back(std::move(q));
+            else
+                Answer(q);
         }
     }
     int itsSocket = -1;
+    std::atomic<bool> itsHold{false};
     std::atomic<bool> itsStop{false};
     std::thread itsThread;
 };
@@ -81,7 +103,7 @@ class ResolverNamespace : public tqtest::ResolverNamespace {
 public:
     ResolverNamespace()
         : tqtest::ResolverNamespace("10.20.30.40 alpha.test alpha\n10.20.30.41 beta.test\n",
-                                    "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n", "hosts: files dns\n") {}
+                                    "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n", "hosts: files dns\n") {}
     void SetUp() override {
         tqtest::ResolverNamespace::SetUp();
         gServer = new FakeNameServer;
@@ -101,8 +123,10 @@ void WaitDone(const XGetAddrInfoIP& lookup) {
     ASSERT_TRUE(lookup.IsDone());
 }
 
-void WaitNoLiveBlocks() {
-    for (int i = 0; i < 500 && XGetAddrInfoIP::CountLiveBlocks() != 0; ++i) usleep(10000);
+// The workers of the lookups destroyed so far have ended and freed their
+// blocks.
+void JoinAllWorkers() {
+    EXPECT_TRUE(XGetAddrInfoIP::JoinWorkers(60 * 60));
     EXPECT_EQ(XGetAddrInfoIP::CountLiveBlocks(), 0);
 }
 
@@ -138,7 +162,6 @@ TEST(XGetAddrInfoIP, AgreesWithGetentOverTheHostsFile) {
 
 TEST(XGetAddrInfoIP, FailuresAreResultsAndAbandonedLookupsFreeThemselves) {
     // Not in the hosts file; the name server says NXDOMAIN.
-    ResolverNamespace::gServer->itsHold = false;
     {
         XGetAddrInfoIP lookup(MakeP("nosuch.test").data());
         Str255 name;
@@ -149,24 +172,28 @@ TEST(XGetAddrInfoIP, FailuresAreResultsAndAbandonedLookupsFreeThemselves) {
         lookup.GetCanonicalName(name);
         EXPECT_EQ(P(name), "");
     }
-    WaitNoLiveBlocks();
+    JoinAllWorkers();
 
-    // A server that never answers: the lookup is abandoned while its worker
-    // waits in the resolver. The destructor returns at once; the worker
-    // frees the block when the resolver gives up.
-    ResolverNamespace::gServer->itsHold = true;
+    // A server that holds the query: the lookup is abandoned while its
+    // worker waits in the resolver. The destructor returns at once; the
+    // worker frees the block once the resolver has its answer, and only
+    // then can it be joined.
+    ResolverNamespace::gServer->Hold();
     int before = ResolverNamespace::gServer->itsQueries;
     {
         XGetAddrInfoIP lookup(MakeP("slow.test").data());
-        for (int i = 0; i < 300 && ResolverNamespace::gServer->itsQueries == before; ++i) usleep(10000);
+        for (int i = 0; i < 3000 && ResolverNamespace::gServer->itsQueries == before; ++i) usleep(10000);
         EXPECT_FALSE(lookup.IsDone());
         EXPECT_EQ(lookup.GetAddress(), 0u);
         EXPECT_EQ(lookup.GetError(), 0);
         EXPECT_EQ(XGetAddrInfoIP::CountLiveBlocks(), 1);
     }
     EXPECT_EQ(XGetAddrInfoIP::CountLiveBlocks(), 1);
-    WaitNoLiveBlocks();
-    ResolverNamespace::gServer->itsHold = false;
+    EXPECT_FALSE(XGetAddrInfoIP::JoinWorkers(0));
+    EXPECT_FALSE(XGetAddrInfoIP::JoinWorkers(6)) << "a tenth of a second, still held";
+    EXPECT_EQ(XGetAddrInfoIP::CountLiveBlocks(), 1);
+    ResolverNamespace::gServer->Release();
+    JoinAllWorkers();
 }
 
 TEST(DNRUtil, WaitingLookupsAndTheirResults) {
@@ -191,7 +218,7 @@ TEST(DNRUtil, WaitingLookupsAndTheirResults) {
     EXPECT_EQ(XGetAddrInfoIP::CountLiveBlocks(), 0);
 
     // Stopped by the caller while the server holds the query.
-    ResolverNamespace::gServer->itsHold = true;
+    ResolverNamespace::gServer->Hold();
     DNRAbortFunc previous = DNR_GetAbortFunc();
     DNR_SetAbortFunc(AbortAtOnce);
     UString::CopyPString(MakeP("held.test").data(), name);
@@ -199,8 +226,8 @@ TEST(DNRUtil, WaitingLookupsAndTheirResults) {
     EXPECT_EQ(DNR_LookupName(0x0A0A0A0A, name), -1);
     DNR_SetAbortFunc(previous);
     EXPECT_EQ(DNR_GetAbortFunc(), previous);
-    WaitNoLiveBlocks();
-    ResolverNamespace::gServer->itsHold = false;
+    ResolverNamespace::gServer->Release();
+    JoinAllWorkers();
 
     DNR_AddrToString(0xC0A80001, name);
     EXPECT_EQ(P(name), "192.168.0.1");

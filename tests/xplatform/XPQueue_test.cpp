@@ -46,7 +46,7 @@ TEST(XPQueue, FirstInFirstOutOverRepeatedFillsOfWideElements) {
             Element e{};
             if (!queue.Dequeue(&e, false)) break;
             EXPECT_EQ(e.serial, nextOut);
-            EXPECT_EQ(std::string(e.tag), "e" + std::to_string(nextOut));
+            EXPECT_EQ(std::string(e.tag), tqtest::Cat("e", std::to_string(nextOut)));
             ++nextOut;
         }
     }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "TestSupport.h"
 #include "XDateTime.h"
@@ -42,6 +43,28 @@ TEST(XPThread, CreateJoinAndTheLifecycle) {
     EXPECT_FALSE(thread.Exists());
     for (int i = 0; i < 500 && detachedRan.load() == 0; ++i) XPThread::Delay(1);
     EXPECT_EQ(detachedRan.load(), 1);
+}
+
+void* WaitForGo(void* arg) {
+    auto* go = static_cast<std::atomic<int>*>(arg);
+    while (go->load() == 0) XPThread::Delay(1);
+    return nullptr;
+}
+
+// A bounded join leaves a running thread as it was; once it ends, the
+// join takes it, and a handle without a thread is always "ended".
+TEST(XPThread, JoinWithinWaitsAtMostItsTicks) {
+    XPThread thread;
+    EXPECT_TRUE(thread.JoinWithin(0));
+    std::atomic<int> go{0};
+    thread.CreateJoinable(WaitForGo, &go);
+    EXPECT_FALSE(thread.JoinWithin(0));
+    EXPECT_FALSE(thread.JoinWithin(3));
+    EXPECT_TRUE(thread.Exists());
+    go = 1;
+    EXPECT_TRUE(thread.JoinWithin(60 * 60));
+    EXPECT_FALSE(thread.Exists());
+    EXPECT_TRUE(thread.JoinWithin(0));
 }
 
 struct ExitProbe {
@@ -138,17 +161,21 @@ TEST(XPThread, JoinErrors) {
     while (!detaching.done.load()) XPThread::Delay(1);
 }
 
+// Holds the mutex until released, or for a minute at most: a TryLock that
+// waited for the lock would be let go then, and the test would know.
 struct Holder {
     XPMutex* mutex;
     std::atomic<bool> holding{false};
     std::atomic<bool> release{false};
+    std::atomic<bool> gaveUp{false};
 };
 
 void* HoldLock(void* arg) {
     Holder* h = static_cast<Holder*>(arg);
     h->mutex->Lock();
     h->holding = true;
-    while (!h->release.load()) XPThread::Delay(1);
+    for (int i = 0; i < 3600 && !h->release.load(); ++i) XPThread::Delay(1);
+    h->gaveUp = !h->release.load();
     h->mutex->Unlock();
     return nullptr;
 }
@@ -159,9 +186,8 @@ TEST(XPMutex, TryLockOnAMutexHeldElsewhereFailsWithoutBlocking) {
     XPThread thread;
     thread.CreateJoinable(HoldLock, &holder);
     while (!holder.holding.load()) XPThread::Delay(1);
-    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(mutex.TryLock());
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_FALSE(holder.gaveUp.load()) << "TryLock waited for the holder";
     holder.release = true;
     thread.Join();
     EXPECT_TRUE(mutex.TryLock());
@@ -191,11 +217,22 @@ TEST(XPCondVar, TimedWait) {
     EXPECT_ASSERTION(condVar.Wait(nullptr), "mutex");
     EXPECT_ASSERTION(condVar.TimedWait(nullptr, 0), "mutex");
 
-    // A deadline already past times out at once.
+    // A deadline already past times out at once: no wait that a signal
+    // would end (the thread signals after a minute, should it get the
+    // mutex before the wait is over).
     mutex.Lock();
-    auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> waited{false};
+    std::thread late([&] {
+        for (int i = 0; i < 3600 && !waited; ++i) XPThread::Delay(1);
+        mutex.Lock();
+        condVar.Signal();
+        mutex.Unlock();
+    });
     EXPECT_TRUE(condVar.TimedWait(&mutex, XDateTime::GetUnixDateTime() - 1));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    waited = true;
+    mutex.Unlock();
+    late.join();
+    mutex.Lock();
 
     // Signalled before the deadline: false.
     bool ready = false;

@@ -144,7 +144,7 @@ TEST(XSocketUNIX, PathMustFitTheAddress) {
     EXPECT_ASSERTION(listener.Listen(("/" + tooLong).c_str()), "strlen(path) < sizeof(unaddr->sun_path)");
     // The longest path that fits gets as far as the system.
     XSocketUNIX fits;
-    EXPECT_XTHROW(fits.Open(("/" + longest.substr(1)).c_str()), ENOENT);
+    EXPECT_XTHROW(fits.Open(tqtest::Cat("/", longest.substr(1)).c_str()), ENOENT);
 }
 
 }  // namespace

@@ -64,11 +64,24 @@ bool StartsWithAddress(const std::string& line, bool upper) {
 
 bool IsNumericLine(const std::string& line) { return line.size() == 18 && StartsWithAddress(line, false); }
 
-// "function at file:line", possibly followed by " (discriminator n)".
+// Whether this program carries line tables: a build without debugging
+// information (Release) has none, and the symbol tool then names a frame's
+// function but not its line.
+bool HasLineTables() {
+    static const bool has = tqtest::RunOracle("readelf -S -W /proc/" + std::to_string(getpid()) + "/exe")
+                                .find(" .debug_line ") != std::string::npos;
+    return has;
+}
+
+// "function at file:line", possibly followed by " (discriminator n)"; in a
+// program without line tables "function at " and whatever the tool puts for
+// the place.
 bool NamesFrame(const std::string& line, const std::string& function, const std::string& fileAndLine) {
     size_t at = line.find(" at ");
+    if (at == std::string::npos || line.find(function) > at) return false;
+    if (!HasLineTables()) return true;
     size_t where = line.find(fileAndLine);
-    if (at == std::string::npos || line.find(function) > at || where == std::string::npos) return false;
+    if (where == std::string::npos) return false;
     size_t end = where + fileAndLine.size();
     return end == line.size() || line[end] == ' ';
 }
@@ -89,18 +102,21 @@ protected:
     const char* itsSavedTool = XStackwalk::cSymbolTool;
 };
 
-// Each helper reports the line of its own walk call.
-__attribute__((noinline)) int WalkHere(int limit, Boolean withSymbols = TRUE) {
+// Each helper reports the line of its own walk call. Neither inlined nor
+// cloned (an optimising build would make a copy of each for its constant
+// arguments, at another address and under another name): the frame a walk
+// finds is the function named here, at its own address.
+__attribute__((noipa)) int WalkHere(int limit, Boolean withSymbols = TRUE) {
     XStackwalk(nullptr).WalkStackToLog(limit, withSymbols); return __LINE__;
 }
 
 // Returns the line after its assertion.
-__attribute__((noinline)) int AssertHere(int value) {
+__attribute__((noipa)) int AssertHere(int value) {
     XAssert(value == 42);
     return __LINE__;
 }
 
-__attribute__((noinline)) void ThrowHere() { XThrow(-43); }
+__attribute__((noipa)) void ThrowHere() { XThrow(-43); }
 
 class FailingWriter : public XStackwalkWriter {
 public:
@@ -212,13 +228,17 @@ TEST_F(XStackwalkTest, EachThreadKeepsItsToolRunningBetweenWalks) {
         for (pid_t pid; in >> pid;) list.push_back(pid);
         return list;
     };
+    // Two frames, the walk's caller and its caller: both are this program's
+    // in every build (a thread's third frame may be the C++ library's,
+    // whose object would start a tool of its own).
+    const int kFrames = 2;
     auto walkIsSymbolic = [](const std::string& text) {
         std::vector<std::string> walk = WalkLines(text);
-        return walk.size() == 3 && walk[2].find(" sym 0x") == 18;
+        return walk.size() == size_t(kFrames) && walk.back().find(" sym 0x") == 18;
     };
     CapturingDebug debug;
     std::thread([&] {
-        WalkHere(3);
+        WalkHere(kFrames);
         EXPECT_TRUE(walkIsSymbolic(debug.itsText)) << debug.itsText;
     }).join();
     ASSERT_EQ(started().size(), 1u);
@@ -226,7 +246,7 @@ TEST_F(XStackwalkTest, EachThreadKeepsItsToolRunningBetweenWalks) {
 
     for (int i = 0; i < 3; ++i) {
         debug.itsText.clear();
-        WalkHere(3);
+        WalkHere(kFrames);
         EXPECT_TRUE(walkIsSymbolic(debug.itsText)) << debug.itsText;
     }
     ASSERT_EQ(started().size(), 2u);
@@ -236,7 +256,7 @@ TEST_F(XStackwalkTest, EachThreadKeepsItsToolRunningBetweenWalks) {
     pid_t child = fork();
     if (child == 0) {
         CapturingDebug inChild;
-        WalkHere(3);
+        WalkHere(kFrames);
         _exit(walkIsSymbolic(inChild.itsText) ? 0 : 1);
     }
     int status = -1;
@@ -244,14 +264,14 @@ TEST_F(XStackwalkTest, EachThreadKeepsItsToolRunningBetweenWalks) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_EQ(started().size(), 3u) << "the child asked its parent's tool";
     debug.itsText.clear();
-    WalkHere(3);
+    WalkHere(kFrames);
     EXPECT_TRUE(walkIsSymbolic(debug.itsText)) << debug.itsText;
     EXPECT_EQ(started().size(), 3u);
 
     ASSERT_EQ(kill(kept, SIGKILL), 0);
     while (kill(kept, 0) == 0 && waitpid(kept, nullptr, WNOHANG) == 0) usleep(1000);
     debug.itsText.clear();
-    WalkHere(3);
+    WalkHere(kFrames);
     EXPECT_TRUE(walkIsSymbolic(debug.itsText)) << debug.itsText;
     EXPECT_EQ(started().size(), 4u);
 }

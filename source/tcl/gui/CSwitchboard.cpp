@@ -110,7 +110,20 @@ void CSwitchboard::ProcessEvent() {
     XEventSource* source = GetEventSource();
     if (gDesktop) {
         gDesktop->Prepare();
-        gDesktop->DispatchCursor(source->GetLastMouse(), mouseRgn);
+        // The cursor is set again when the mouse has moved, an event has
+        // been dispatched since (a click or a key may change what the view
+        // under it shows), or a quarter of a second has passed (an idle
+        // turn may have changed the view): an idle program with the mouse
+        // at rest does not walk its views for it on every turn.
+        const Point mouse = source->GetLastMouse();
+        const UInt32 now = XEventTicks();
+        if (mouse.h != itsCursorMouse.h || mouse.v != itsCursorMouse.v || itsEventsDispatched != itsCursorEvents ||
+            now - itsCursorTick >= kCursorTicks) {
+            gDesktop->DispatchCursor(mouse, mouseRgn);
+            itsCursorMouse = mouse;
+            itsCursorTick = now;
+            itsCursorEvents = itsEventsDispatched;
+        }
     }
     XQueuedEvent queued;
     idleRanInWait = FALSE;
@@ -134,6 +147,7 @@ void CSwitchboard::ProcessEvent() {
 
 void CSwitchboard::DispatchEvent(EventRecord* event) {
     SKSetFlag noIdle(&idleAllowed, 0);
+    if (event->what != updateEvt && event->what != nullEvent) ++itsEventsDispatched;
     switch (event->what) {
         case mouseDown:
             gCurrentEvent = *event;

@@ -37,6 +37,9 @@
 class CSwitchboard : public CObject {
 public:
     enum : UInt32 { kWaitSleep = 0x7FFF, kIdleInterval = 16 };
+    // The longest the cursor goes without being set again while the mouse
+    // rests and no event comes.
+    enum : UInt32 { kCursorTicks = 15 };
 
     virtual void ISwitchboard();
     void Dispose() override;
@@ -106,6 +109,12 @@ protected:
     // event that ends the wait needs none of its own.
     Boolean idleRanInWait = FALSE;
     RgnHandle mouseRgn = nullptr;
+    // The cursor was last set for the mouse there, at that tick, after
+    // that many events (updates aside) had been dispatched.
+    Point itsCursorMouse = {0, 0};
+    UInt32 itsCursorTick = 0;
+    UInt64 itsCursorEvents = ~UInt64(0);
+    UInt64 itsEventsDispatched = 0;
     // The Apple event of the high-level event being dispatched.
     std::shared_ptr<XAEDesc> itsAppleEvent;
     XInspectorCounters itsCounters = {};

@@ -3,6 +3,7 @@
 #include "CWindow.h"
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
+#include "XWaitSet.h"
 
 Boolean UWindowSystem::HasActivation(const CWindow* window) {
     XCanvasWindow* active = XCanvasWindow::ActiveWindow();
@@ -15,6 +16,10 @@ void UWindowSystem::SetTakesFocus(CWindow* window, Boolean takes) {
 }
 
 void UWindowSystem::Beep() { SysBeep(1); }
+
+void UWindowSystem::WatchDescriptors(const XWaitSet& set) { GetEventSource()->WatchDescriptors(set.GetDescriptors()); }
+
+Boolean UWindowSystem::DescriptorsMayBeReady() { return GetEventSource()->DescriptorsMayBeReady(); }
 
 std::string SKWindowSystem::MissingDisplay() { return XQtEventSource::MissingDisplay(); }
 

@@ -10,6 +10,7 @@
 
 class CWindow;
 class XQtEventSource;
+class XWaitSet;
 
 class UWindowSystem {
 public:
@@ -22,6 +23,11 @@ public:
     static void SetTakesFocus(CWindow* window, Boolean takes);
     // The alert sound of a refused action.
     static void Beep();
+    // A wait set's descriptors for the loop's wait to watch, and whether
+    // one of them may be ready since (or an event was handled since):
+    // XEventSource::WatchDescriptors.
+    static void WatchDescriptors(const XWaitSet& set);
+    static Boolean DescriptorsMayBeReady();
 };
 
 // For the length of a GUI program's main: the window system's event

@@ -31,6 +31,7 @@
 #include "XRegion.h"
 #include "XRegionQt.h"
 #include "XShmPresenter.h"
+#include "XWindowManager.h"
 
 namespace {
 
@@ -59,6 +60,27 @@ void PostFront(XCanvasWindow* window) {
     auto at = sWindows.begin();
     while (at != sWindows.end() && FloatsOver(*at, window)) ++at;
     sWindows.insert(at, window);
+}
+
+QWidget* WidgetOf(const XCanvasWindow* window) { return static_cast<QWidget*>(window->GetWidget()); }
+
+// The document window in front that shows, other than the one given; NULL
+// when none does.
+XCanvasWindow* FrontDocument(const XCanvasWindow* other) {
+    for (XCanvasWindow* w : sWindows)
+        if (w != other && w->GetWindowClass() == kDocumentWindowClass && w->IsVisible()) return w;
+    return nullptr;
+}
+
+// The floating windows that show stay above the document window in front
+// in a window manager's stack too: each is made a transient of it (one
+// that was another window's is raised above it now).
+void KeepFloatersAbove(XCanvasWindow* document) {
+    if (!document || document->GetWindowClass() != kDocumentWindowClass) return;
+    for (XCanvasWindow* w : sWindows)
+        if (w->GetWindowClass() == kFloatingWindowClass && w->IsVisible() &&
+            XWindowManager::KeepAbove(WidgetOf(w), WidgetOf(document)))
+            WidgetOf(w)->raise();
 }
 
 class CanvasWidget : public QWidget {
@@ -114,12 +136,14 @@ public:
     }
     // The content's region shown: presented at once, else repainted by Qt
     // now, or with its next paint when `later`.
-    void Show(const QRegion& content, bool later = false) {
-        if (isVisible() && Present(content)) return;
+    // TRUE when presented.
+    bool Show(const QRegion& content, bool later = false) {
+        if (isVisible() && Present(content)) return true;
         if (later)
             update(content.translated(0, Bar()));
         else if (isVisible())
             repaint(content.translated(0, Bar()));
+        return false;
     }
     void SetBar(QMenuBar* bar) {
         itsBar = bar;
@@ -188,6 +212,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override {
         if (!PostsActivation(event) || !itsOwner->TakesFocus()) return;
         PostFront(itsOwner);
+        KeepFloatersAbove(itsOwner);
         Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, activeFlag);
     }
     void focusOutEvent(QFocusEvent* event) override {
@@ -303,8 +328,12 @@ struct XCanvasWindow::Impl {
     QRegion savedVisible;
     Point savedOrigin = {0, 0};
     // Drawn outside the update bracket and not yet shown: the parts
-    // noted, or their bounds once they are many.
-    QRegion drawnOutside;
+    // noted (none inside one noted just before it), or only their bounds
+    // once they are many. They are joined into a region when shown:
+    // joined as each was noted, every band of every line drawn cost a
+    // region's worth of work.
+    std::vector<QRect> drawnOutside;
+    QRect drawnOutsideBounds;
     // The drag over the window, between its enter and its leave or drop.
     DragReference drag = nullptr;
 };
@@ -315,6 +344,7 @@ XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 heig
     itsImpl->widget->setWindowTitle(QString::fromStdString(title));
     ApplyLimits();
     sWindows.push_back(this);
+    XWindowManager::WatchGrabs();
 }
 
 XCanvasWindow::~XCanvasWindow() {
@@ -417,14 +447,26 @@ void XCanvasWindow::SetWindowClass(SInt16 windowClass) {
                            : windowClass == kHelpWindowClass ? Qt::ToolTip | Qt::FramelessWindowHint
                            : windowClass == kMenuPopupWindowClass ? Qt::Popup | Qt::FramelessWindowHint
                                                                   : Qt::Window;
-    itsImpl->widget->setWindowFlags(kind);
+    SetWindowFlags(kind);
 }
 
 void XCanvasWindow::SetTakesFocus(Boolean takes) {
     itsTakesFocus = takes;
     QWidget* widget = itsImpl->widget.get();
     widget->setAttribute(Qt::WA_ShowWithoutActivating, !takes);
-    widget->setWindowFlag(Qt::WindowDoesNotAcceptFocus, !takes);
+    SetWindowFlags(takes ? widget->windowFlags() & ~Qt::WindowDoesNotAcceptFocus
+                         : widget->windowFlags() | Qt::WindowDoesNotAcceptFocus);
+}
+
+void XCanvasWindow::SetWindowFlags(int flags) {
+    QWidget* widget = itsImpl->widget.get();
+    // Qt gives the widget its new flags as a new parent, which keeps its
+    // place as the place of its frame: a window manager would put the
+    // frame there, and the content a title bar lower than the program
+    // put it. The place is given again as the content's.
+    const QRect place = widget->geometry();
+    widget->setWindowFlags(Qt::WindowFlags(flags));
+    widget->setGeometry(place);
 }
 
 void XCanvasWindow::SetAttributes(UInt32 attributes) {
@@ -685,10 +727,15 @@ void XCanvasWindow::Show() {
                 break;
             }
     }
+    // A floating window stays above the document window in front, under
+    // a window manager as its transient.
+    if (itsClass == kFloatingWindowClass)
+        if (XCanvasWindow* document = FrontDocument(this)) XWindowManager::KeepAbove(widget, WidgetOf(document));
     itsImpl->widget->show();
     itsImpl->widget->raise();
     if (itsTakesFocus) itsImpl->widget->activateWindow();
     PostFront(this);
+    KeepFloatersAbove(this);
     // Without a window manager to keep them there, the windows floating
     // over it are raised again.
     for (auto at = sWindows.rbegin(); at != sWindows.rend(); ++at)
@@ -741,9 +788,11 @@ Rect XCanvasWindow::GetScreenBounds() const {
 
 Rect XCanvasWindow::GetStructureBounds() const {
     // Before it is shown the window has no frame yet: the structure is
-    // the widget, menu bar and content.
-    const QWidget* widget = itsImpl->widget.get();
-    if (!widget->isVisible()) return RectOf(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    // the widget, menu bar and content, and the frame a window manager
+    // will put around it.
+    QWidget* widget = itsImpl->widget.get();
+    if (!widget->isVisible())
+        return RectOf(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) + XWindowManager::FrameToCome(widget));
     return RectOf(widget->frameGeometry());
 }
 
@@ -818,7 +867,10 @@ void XCanvasWindow::EndUpdate() {
     Point o = port->GetOrigin();
     SetVisible(port, itsImpl->savedVisible.translated(o.h - itsImpl->savedOrigin.h, o.v - itsImpl->savedOrigin.v));
     itsImpl->updating = false;
-    itsImpl->widget->Show(itsImpl->drawn, true);
+    // Presented, it is shown once: a flush after the bracket shows only
+    // what is drawn outside it. (Left to Qt's next paint, the flush paints
+    // it at once.)
+    if (itsImpl->widget->Show(itsImpl->drawn, true)) itsImpl->drawn = QRegion();
 }
 
 void XCanvasWindow::ClipUpdateTo(const Rect* r) {
@@ -836,24 +888,36 @@ Boolean XCanvasWindow::IsUpdating() const { return itsImpl->updating; }
 namespace {
 
 // Past this many rectangles what was drawn outside an update is kept as
-// its bounds: each note joins the region, and a whole map drawn outside
-// one would make that quadratic.
-constexpr int kDrawnOutsideRects = 64;
+// its bounds: joining them is quadratic, and a whole map drawn outside an
+// update notes thousands.
+constexpr size_t kDrawnOutsideRects = 64;
 
 }  // namespace
 
 void XCanvasWindow::NoteDrawnOutsideUpdate(const Rect& r) {
-    QRegion& drawn = itsImpl->drawnOutside;
-    drawn |= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (drawn.rectCount() > kDrawnOutsideRects) drawn = drawn.boundingRect();
+    const QRect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (part.isEmpty()) return;
+    std::vector<QRect>& drawn = itsImpl->drawnOutside;
+    itsImpl->drawnOutsideBounds |= part;
+    if (drawn.size() > kDrawnOutsideRects) return;
+    // A part drawn again, or inside one just drawn, adds nothing.
+    for (size_t back = 0; back < std::min<size_t>(drawn.size(), 4); ++back)
+        if (drawn[drawn.size() - 1 - back].contains(part)) return;
+    drawn.push_back(part);
 }
 
 void XCanvasWindow::FlushUpdated() {
-    QRegion shown = itsImpl->drawn + itsImpl->drawnOutside;
+    std::vector<QRect>& outside = itsImpl->drawnOutside;
+    QRegion shown = itsImpl->drawn;
+    if (outside.size() > kDrawnOutsideRects)
+        shown += itsImpl->drawnOutsideBounds;
+    else
+        for (const QRect& part : outside) shown += part;
     // The bracket's region is shown once: the next flush shows only what
     // is drawn after it.
     if (!itsImpl->updating) itsImpl->drawn = QRegion();
-    itsImpl->drawnOutside = QRegion();
+    outside.clear();
+    itsImpl->drawnOutsideBounds = QRect();
     if (!shown.isEmpty()) itsImpl->widget->Show(shown);
 }
 
@@ -879,7 +943,9 @@ void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle ex
         // A part that was still to be drawn has moved with the pixels.
         QRegion pending = widget->itsUpdate & area;
         widget->itsUpdate = (widget->itsUpdate - area) + (pending.translated(dh, dv) & area) + uncovered;
-        widget->update(area);
+        // The moved pixels show now, below the menu bar as everything the
+        // image holds; the uncovered strip shows once its update draws it.
+        widget->Show(QRegion(area) - uncovered, true);
         if (!uncovered.isEmpty()) widget->PostUpdate();
     }
     if (exposed) QRegionOf(exposed) = uncovered;

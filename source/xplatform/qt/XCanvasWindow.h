@@ -271,8 +271,9 @@ public:
     // Moves the pixels inside r by (dh, dv), cut to r; the part of r they
     // left is added to the update region (and to exposed, when given,
     // which is set to it), and what was waiting for an update inside r
-    // moves with the pixels. The screen shows the result at its next
-    // paint.
+    // moves with the pixels. The moved pixels show on the screen at once,
+    // below the menu bar as a flush shows them; the part they left shows
+    // once its update has drawn it.
     void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle exposed);
     // Shows what was drawn into the backing image now, within r or the
     // region (NULL: all of it).
@@ -295,6 +296,9 @@ public:
 
 private:
     void ApplyLimits();
+    // The widget's window flags (Qt's, as an int: the header names no Qt
+    // type), its place kept.
+    void SetWindowFlags(int flags);
     // The content is now this size (from either side): the image follows
     // and the resized hook hears it.
     void ApplySize(SInt16 width, SInt16 height);

@@ -11,6 +11,8 @@
 // for tests. Main thread only.
 #pragma once
 
+#include <poll.h>
+
 #include <vector>
 
 #include "XEvents.h"
@@ -63,6 +65,18 @@ public:
     // wait in progress then ends with a null event, so that a loop sees at
     // once what the idle turn changed (a modal loop's end, a quit).
     void FireIdleTimer();
+
+    // Descriptors for the wait to watch besides the window system's (a
+    // wait set's, XWaitSet::GetDescriptors), so that a program that looks
+    // at its sockets itself need not look on every idle turn. Once one of
+    // them is seen ready for what it is watched for (or failing), or an
+    // event other than an update is handed out (its handling may open or
+    // close descriptors), DescriptorsMayBeReady answers TRUE until the
+    // next call, and the wait no longer watches them (it would wake for a
+    // ready one over and over before it is read). This base watches
+    // nothing and always answers TRUE.
+    virtual void WatchDescriptors(const std::vector<pollfd>& descriptors) { (void)descriptors; }
+    virtual Boolean DescriptorsMayBeReady() const { return TRUE; }
 
 protected:
     // Moves the launch events to the front of the queue.

@@ -73,6 +73,20 @@ struct XQtEventSource::Impl {
     // The end of a wait's deadline; one timer for every wait, stopped when
     // the wait ends.
     QTimer wake;
+    // The descriptors watched for the program (WatchDescriptors), each
+    // with what it is watched for, and whether one may be ready.
+    std::vector<pollfd> watched;
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    bool mayBeReady = true;
+
+    void StopWatching() {
+        mayBeReady = true;
+        for (auto& notifier : notifiers) notifier->setEnabled(false);
+    }
+    // An event handed out other than an update or a null event.
+    void Handed(const XQueuedEvent& e) {
+        if (e.event.what != updateEvt && e.event.what != nullEvent && !mayBeReady) StopWatching();
+    }
 };
 
 namespace {
@@ -130,14 +144,19 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
     // posts another event cannot starve the window system, its timers or
     // the termination pipe.
     if (itsImpl->sincePump.isValid() && !itsImpl->sincePump.hasExpired(kPumpIntervalMs) &&
-        itsQueue.Take(mask, out))
+        itsQueue.Take(mask, out)) {
+        itsImpl->Handed(*out);
         return TRUE;
+    }
     // With an event queued, or no time to wait, Qt is let deliver first;
     // otherwise the wait below lets it, and a pass of its own here would
     // only poll all its sources once more on every idle turn.
     if (!itsQueue.IsEmpty() || sleep == 0) {
         PumpEvents();
-        if (itsQueue.Take(mask, out)) return TRUE;
+        if (itsQueue.Take(mask, out)) {
+            itsImpl->Handed(*out);
+            return TRUE;
+        }
     }
     QDeadlineTimer deadline(qint64(sleep) * 1000 / 60);
     // The dispatcher returns after anything it handled: a window's input,
@@ -161,6 +180,7 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
         itsImpl->sincePump.start();
     }
+    itsImpl->Handed(*out);
     return TRUE;
 }
 
@@ -204,6 +224,34 @@ OSErr XQtEventSource::RemoveIdleTimer() {
     itsImpl->idleTimer.stop();
     return XEventSource::RemoveIdleTimer();
 }
+
+void XQtEventSource::WatchDescriptors(const std::vector<pollfd>& descriptors) {
+    Impl& i = *itsImpl;
+    auto same = [](const std::vector<pollfd>& a, const std::vector<pollfd>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const pollfd& x, const pollfd& y) {
+                   return x.fd == y.fd && x.events == y.events;
+               });
+    };
+    // The same set as before is watched again by the same notifiers.
+    if (!same(descriptors, i.watched)) {
+        i.notifiers.clear();
+        i.watched = descriptors;
+        for (const pollfd& d : descriptors) {
+            for (auto [events, type] : {std::pair{short(POLLIN), QSocketNotifier::Read},
+                                        std::pair{short(POLLOUT), QSocketNotifier::Write}}) {
+                if (!(d.events & events)) continue;
+                auto notifier = std::make_unique<QSocketNotifier>(qintptr(d.fd), type);
+                notifier->setEnabled(false);
+                QObject::connect(notifier.get(), &QSocketNotifier::activated, [&i] { i.StopWatching(); });
+                i.notifiers.push_back(std::move(notifier));
+            }
+        }
+    }
+    for (auto& notifier : i.notifiers) notifier->setEnabled(true);
+    i.mayBeReady = false;
+}
+
+Boolean XQtEventSource::DescriptorsMayBeReady() const { return itsImpl->mayBeReady; }
 
 UInt32 XQtEventSource::GetToolkitVersion() {
     // The library's own version at run time, "6.4.2".

@@ -44,6 +44,9 @@ public:
     UInt32 GetCaretTime() override;
     OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) override;
     OSErr RemoveIdleTimer() override;
+    // The descriptors are watched by Qt's own wait (socket notifiers).
+    void WatchDescriptors(const std::vector<pollfd>& descriptors) override;
+    Boolean DescriptorsMayBeReady() const override;
 
     // The version of the Qt library the program runs on, in the four-byte
     // version form (major in bits 24-31, minor 20-23, patch 16-19; a

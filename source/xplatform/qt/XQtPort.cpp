@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QScreen>
+#include <QStaticText>
 
 #include "UString.h"
 #include "XCanvasWindow.h"
@@ -35,6 +37,73 @@ QRect ToQRect(const Rect* r) { return QRect(r->left, r->top, r->right - r->left,
 
 // Every pixel a path's fill may touch, with a pixel to spare.
 QRect PathReach(const QPainterPath& path) { return path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1); }
+
+// The pixels a painter fills for an oval of that size (with a pen of that
+// size, its frame: the oval less the oval the pen's size inside it), as
+// rectangles that do not overlap, each a run of rows, from the oval's
+// top-left. The painter's fill of an oval's path is laid once for each
+// size and pen, on an image of its own: a path's fill moved by whole
+// pixels fills the same pixels moved, so every oval drawn after that is
+// its runs (a map's oval devices are drawn on every blink). Empty for an
+// oval too large to keep, which is then filled as a path.
+const std::vector<QRect>& OvalRuns(int width, int height, int penWidth, int penHeight, bool frame) {
+    static const std::vector<QRect> kNone;
+    static std::map<std::array<int, 5>, std::vector<QRect>> sRuns;
+    if (width <= 0 || height <= 0 || SInt64(width) * height > 512 * 512) return kNone;
+    const std::array<int, 5> key = {width, height, frame ? penWidth : 0, frame ? penHeight : 0, frame};
+    if (auto it = sRuns.find(key); it != sRuns.end()) return it->second;
+    if (sRuns.size() >= 1024) sRuns.clear();
+    QPainterPath path;
+    path.addEllipse(QRect(0, 0, width, height));
+    if (frame) {
+        const QRect inner = QRect(0, 0, width, height).adjusted(penWidth, penHeight, -penWidth, -penHeight);
+        if (inner.isValid()) path.addEllipse(inner);
+        path.setFillRule(Qt::OddEvenFill);
+    }
+    QImage mask(width + 2, height + 2, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    {
+        QPainter p(&mask);
+        p.fillPath(path, Qt::black);
+    }
+    std::vector<QRect> runs;
+    std::vector<std::pair<int, int>> row, above;
+    int since = 0;
+    auto close = [&](int y) {
+        for (const auto& [left, right] : above) runs.emplace_back(left, since, right - left, y - since);
+    };
+    for (int y = 0; y <= mask.height(); ++y) {
+        row.clear();
+        if (y < mask.height()) {
+            const QRgb* pixels = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            for (int x = 0; x < mask.width();) {
+                if ((pixels[x] & 0xFFFFFF) != 0) {
+                    ++x;
+                    continue;
+                }
+                const int left = x;
+                while (x < mask.width() && (pixels[x] & 0xFFFFFF) == 0) ++x;
+                row.emplace_back(left, x);
+            }
+        }
+        if (row != above) {
+            close(y);
+            above = row;
+            since = y;
+        }
+    }
+    return sRuns.emplace(key, std::move(runs)).first->second;
+}
+
+// The runs of the oval in r (OvalRuns) moved to its place; false for an
+// oval not kept so.
+bool OvalAt(const Rect* r, int penWidth, int penHeight, bool frame, std::vector<QRect>* runs) {
+    const std::vector<QRect>& kept = OvalRuns(r->right - r->left, r->bottom - r->top, penWidth, penHeight, frame);
+    if (kept.empty()) return false;
+    runs->clear();
+    for (const QRect& run : kept) runs->push_back(run.translated(r->left, r->top));
+    return true;
+}
 
 // A region's rectangles come in bands from top to bottom (the rectangles
 // of a band share their top and bottom, left to right), so the first one
@@ -231,6 +300,20 @@ struct XQtPort::Impl {
     // What LineTo works in.
     std::vector<int> lineLo, lineHi;
     std::vector<QRect> lineRuns;
+    // The runs of the last lines drawn through no banded region, by the
+    // ends, the pen's size and the bounds drawing could reach.
+    typedef std::array<int, 10> LineKey;
+    std::map<LineKey, std::vector<QRect>> keptLines;
+    const std::vector<QRect>* KeptLine(const LineKey& key) const {
+        auto it = keptLines.find(key);
+        return it == keptLines.end() ? nullptr : &it->second;
+    }
+    void KeepLine(const LineKey& key, const std::vector<QRect>& runs) {
+        if (keptLines.size() >= 256) keptLines.clear();
+        keptLines[key] = runs;
+    }
+    // An oval's runs at its place, kept likewise.
+    std::vector<QRect> ovalRuns;
     std::vector<std::pair<int, int>> lineSpans;
     std::vector<XQtPort::TextRun> runs;
 
@@ -351,6 +434,21 @@ struct XQtPort::Impl {
     mutable QFont font;
     mutable std::array<int, 4> fontKey = {0, 0, 0, 0};
     mutable bool fontKnown = false;
+
+    // The text laid out in the current font (font), kept by font and text
+    // for every port alike.
+    const QStaticText& StaticText(const QFont& f, const QString& text) const {
+        static std::unordered_map<std::string, QStaticText> sTexts;
+        std::string key(reinterpret_cast<const char*>(fontKey.data()), sizeof fontKey);
+        key.append(reinterpret_cast<const char*>(text.utf16()), size_t(text.size()) * sizeof(char16_t));
+        if (auto it = sTexts.find(key); it != sTexts.end()) return it->second;
+        if (sTexts.size() >= 4096) sTexts.clear();
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), f);
+        return sTexts.emplace(std::move(key), std::move(laid)).first->second;
+    }
 
     // The width of a text in the current font. Measuring shapes the text
     // each time, and a map measures the same labels on every redraw: the
@@ -712,11 +810,6 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         int steps = std::max(std::abs(h - from.h), std::abs(v - from.v));
         const int top = std::min<int>(from.v, v);
         const size_t rows = size_t(std::abs(v - from.v) + ht);
-        // The port's own buffers, kept from line to line.
-        std::vector<int>& lo = itsImpl->lineLo;
-        std::vector<int>& hi = itsImpl->lineHi;
-        lo.assign(rows, INT_MAX);
-        hi.assign(rows, INT_MIN);
         // Only the steps whose pen rectangle may land where drawing can
         // (the visible region's and the clip's bounds): a long line seen
         // through a small part of a window costs that part. The pixels
@@ -724,59 +817,75 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         int firstStep = 0, lastStep = steps;
         const QRect drawable = itsImpl->DrawableBounds(itsOrigin);
         StepsWithin(drawable, from, Point{v, h}, w, ht, &firstStep, &lastStep);
-        // Through a visible region of many rectangles (a drag's update),
-        // only the steps that may land in one of them: a line crossing the
-        // region's bounds is seen in a few thin bands of it. A row's run of
-        // the kept steps lies within its run of all steps, and holds every
-        // pixel of it that can be drawn, so the pixels are the same.
-        std::vector<std::pair<int, int>>& spans = itsImpl->lineSpans;
-        spans.clear();
-        const QRegion& visible = itsImpl->visible;
-        if (steps > 0 && firstStep <= lastStep && itsImpl->visibleSet && visible.rectCount() > 1) {
-            const int bottom = top + int(rows) - 1 - itsOrigin.v;
-            const QRect* end = visible.end();
-            for (const QRect* it = FirstBandReaching(visible.begin(), end, top - itsOrigin.v);
-                 it != end && it->top() <= bottom; ++it) {
-                const QRect piece = it->translated(itsOrigin.h, itsOrigin.v) & drawable;
-                int a = 0, b = steps;
-                StepsWithin(piece, from, Point{v, h}, w, ht, &a, &b);
-                a = std::max(a, firstStep);
-                b = std::min(b, lastStep);
-                if (a <= b) spans.emplace_back(a, b);
-            }
-            std::sort(spans.begin(), spans.end());
-            size_t kept = 0;
-            for (const auto& span : spans) {
-                if (kept > 0 && span.first <= spans[kept - 1].second + 1)
-                    spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
-                else
-                    spans[kept++] = span;
-            }
-            spans.resize(kept);
-        } else if (firstStep <= lastStep) {
-            spans.emplace_back(firstStep, lastStep);
-        }
-        auto cover = [&](int x, int y) {
-            for (int r = y - top; r < y - top + ht; ++r) {
-                lo[size_t(r)] = std::min(lo[size_t(r)], x);
-                hi[size_t(r)] = std::max(hi[size_t(r)], x + w);
-            }
-        };
-        if (steps == 0) {
-            if (firstStep <= lastStep) cover(from.h, from.v);
-        } else {
-            for (const auto& [a, b] : spans) {
-                LineAxis xs(from.h, h - from.h, steps, a), ys(from.v, v - from.v, steps, a);
-                for (int i = a; i <= b; ++i, xs.Next(), ys.Next()) cover(xs.Value(), ys.Value());
-            }
-        }
         std::vector<QRect>& runs = itsImpl->lineRuns;
-        runs.clear();
-        size_t first = 0;
-        for (size_t r = 1; r <= rows; ++r) {
-            if (r < rows && lo[r] == lo[first] && hi[r] == hi[first]) continue;
-            if (lo[first] < hi[first]) runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
-            first = r;
+        const QRegion& visible = itsImpl->visible;
+        const bool banded = itsImpl->visibleSet && visible.rectCount() > 1;
+        // A line drawn again where it was (an edge's ants, several times a
+        // second) has the same runs: they are kept for the last lines
+        // drawn through no banded region, by everything they follow from.
+        const Impl::LineKey key = {from.h,       from.v,       h,           v,          w, ht, drawable.left(),
+                                   drawable.top(), drawable.width(), drawable.height()};
+        if (const std::vector<QRect>* kept = banded ? nullptr : itsImpl->KeptLine(key)) {
+            runs = *kept;
+        } else {
+            // The port's own buffers, kept from line to line.
+            std::vector<int>& lo = itsImpl->lineLo;
+            std::vector<int>& hi = itsImpl->lineHi;
+            lo.assign(rows, INT_MAX);
+            hi.assign(rows, INT_MIN);
+            // Through a visible region of many rectangles (a drag's update),
+            // only the steps that may land in one of them: a line crossing the
+            // region's bounds is seen in a few thin bands of it. A row's run of
+            // the kept steps lies within its run of all steps, and holds every
+            // pixel of it that can be drawn, so the pixels are the same.
+            std::vector<std::pair<int, int>>& spans = itsImpl->lineSpans;
+            spans.clear();
+            if (steps > 0 && firstStep <= lastStep && banded) {
+                const int bottom = top + int(rows) - 1 - itsOrigin.v;
+                const QRect* end = visible.end();
+                for (const QRect* it = FirstBandReaching(visible.begin(), end, top - itsOrigin.v);
+                     it != end && it->top() <= bottom; ++it) {
+                    const QRect piece = it->translated(itsOrigin.h, itsOrigin.v) & drawable;
+                    int a = 0, b = steps;
+                    StepsWithin(piece, from, Point{v, h}, w, ht, &a, &b);
+                    a = std::max(a, firstStep);
+                    b = std::min(b, lastStep);
+                    if (a <= b) spans.emplace_back(a, b);
+                }
+                std::sort(spans.begin(), spans.end());
+                size_t kept = 0;
+                for (const auto& span : spans) {
+                    if (kept > 0 && span.first <= spans[kept - 1].second + 1)
+                        spans[kept - 1].second = std::max(spans[kept - 1].second, span.second);
+                    else
+                        spans[kept++] = span;
+                }
+                spans.resize(kept);
+            } else if (firstStep <= lastStep) {
+                spans.emplace_back(firstStep, lastStep);
+            }
+            auto cover = [&](int x, int y) {
+                for (int r = y - top; r < y - top + ht; ++r) {
+                    lo[size_t(r)] = std::min(lo[size_t(r)], x);
+                    hi[size_t(r)] = std::max(hi[size_t(r)], x + w);
+                }
+            };
+            if (steps == 0) {
+                if (firstStep <= lastStep) cover(from.h, from.v);
+            } else {
+                for (const auto& [a, b] : spans) {
+                    LineAxis xs(from.h, h - from.h, steps, a), ys(from.v, v - from.v, steps, a);
+                    for (int i = a; i <= b; ++i, xs.Next(), ys.Next()) cover(xs.Value(), ys.Value());
+                }
+            }
+            runs.clear();
+            size_t first = 0;
+            for (size_t r = 1; r <= rows; ++r) {
+                if (r < rows && lo[r] == lo[first] && hi[r] == hi[first]) continue;
+                if (lo[first] < hi[first]) runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
+                first = r;
+            }
+            if (!banded) itsImpl->KeepLine(key, runs);
         }
         // What the line covers, noted by bands of rows: the bounds of a
         // long slanted line would take in much that it does not touch.
@@ -851,6 +960,10 @@ void XQtPort::InvertRect(const Rect* r) {
 }
 
 void XQtPort::FrameOval(const Rect* r) {
+    if (std::vector<QRect>& runs = itsImpl->ovalRuns; OvalAt(r, itsImpl->penWidth, itsImpl->penHeight, true, &runs)) {
+        itsImpl->FillRects(runs, itsOrigin);
+        return;
+    }
     QRect outer = ToQRect(r);
     QPainterPath path;
     path.addEllipse(outer);
@@ -864,6 +977,10 @@ void XQtPort::FrameOval(const Rect* r) {
 }
 
 void XQtPort::PaintOval(const Rect* r) {
+    if (std::vector<QRect>& runs = itsImpl->ovalRuns; OvalAt(r, itsImpl->penWidth, itsImpl->penHeight, false, &runs)) {
+        itsImpl->FillRects(runs, itsOrigin);
+        return;
+    }
     QPainterPath path;
     path.addEllipse(ToQRect(r));
     QPainter p;
@@ -873,6 +990,9 @@ void XQtPort::PaintOval(const Rect* r) {
 }
 
 void XQtPort::EraseOval(const Rect* r) {
+    if (std::vector<QRect>& runs = itsImpl->ovalRuns;
+        OvalAt(r, itsImpl->penWidth, itsImpl->penHeight, false, &runs) && itsImpl->WriteRects(runs, itsOrigin, ToQColor(itsImpl->back).rgb(), false))
+        return;
     QPainterPath path;
     path.addEllipse(ToQRect(r));
     QPainter p;
@@ -1017,7 +1137,14 @@ void XQtPort::DrawText(const unsigned char* bytes, int count) {
     } else {
         p.setPen(ToQColor(itsImpl->fore));
     }
-    p.drawText(at, s);
+    // Laid out once for each font and text: a map draws the same labels
+    // on every redraw, and shaping a text costs more than drawing it. (A
+    // text laid out so draws its underline otherwise than the painter's
+    // own text does: underlined text is shaped each time.)
+    if (font.underline())
+        p.drawText(at, s);
+    else
+        p.drawStaticText(QPoint(at.x(), at.y() - metrics.ascent()), itsImpl->StaticText(font, s));
     if (itsImpl->recordText && itsImpl->textMode != srcXor && !s.isEmpty()) {
         // Image pixels, as the painter's translation maps the pen.
         const QPoint pixel = at - QPoint(itsOrigin.h, itsOrigin.v);

@@ -16,12 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "XX11Connection.h"
 
-xcb_connection_t* Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
+namespace {
 
 // The window's pixels are the image's own: 32 bits a pixel, red, green and
 // blue in the bytes of Format_RGB32, in this machine's order.
@@ -66,7 +63,7 @@ struct XShmPresenter::Segment {
     ~Segment() {
         // Without the application the connection is gone, and with it
         // the display's hold.
-        if (xcb_connection_t* c = seg ? Connection() : nullptr) {
+        if (xcb_connection_t* c = seg ? XX11Connection() : nullptr) {
             xcb_shm_detach(c, seg);
             xcb_flush(c);
         }
@@ -101,7 +98,7 @@ void ReleaseSegment(void* held) { delete static_cast<std::shared_ptr<XShmPresent
 }  // namespace
 
 std::unique_ptr<XShmPresenter> XShmPresenter::New(QWidget* window) {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = XX11Connection();
     if (!c) return nullptr;
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
     if (!shm || !shm->present) return nullptr;
@@ -112,11 +109,11 @@ XShmPresenter::XShmPresenter(QWidget* window) : itsWidget(window) {}
 
 XShmPresenter::~XShmPresenter() {
     if (itsWatched) itsWatched->removeEventFilter(this);
-    if (xcb_connection_t* c = itsGC ? Connection() : nullptr) xcb_free_gc(c, itsGC);
+    if (xcb_connection_t* c = itsGC ? XX11Connection() : nullptr) xcb_free_gc(c, itsGC);
 }
 
 bool XShmPresenter::Prepare(unsigned window) {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = XX11Connection();
     if (itsGC) xcb_free_gc(c, itsGC);
     itsGC = 0;
     itsWindow = 0;
@@ -141,7 +138,7 @@ bool XShmPresenter::Adopt(QImage* image) {
     // again.
     std::shared_ptr<Segment> segment =
         itsSegment && itsSegment->bytes == bytes && itsSegment.use_count() == 1 ? itsSegment : nullptr;
-    if (!segment) segment = Segment::New(Connection(), bytes);
+    if (!segment) segment = Segment::New(XX11Connection(), bytes);
     if (!segment) {
         itsBroken = true;
         return false;
@@ -164,7 +161,7 @@ bool XShmPresenter::Present(QImage* image, const QRegion& region, int top) {
     const xcb_window_t window = itsWidget->winId();
     if (window != itsWindow && !Prepare(window)) return false;
     if (!Adopt(image)) return false;
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = XX11Connection();
     const QRect bounds = image->rect();
     for (const QRect& part : region) {
         const QRect r = part & bounds;

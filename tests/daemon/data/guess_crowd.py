@@ -7,11 +7,12 @@ USER and a new wrong password, and waiting up to HOLD seconds for the
 answer before it gives up and opens the next one, for SECONDS in all.
 With OWN ("name:password", a user's right credentials), every other
 connection logs in rightly with those instead, from the address of the
-guess that follows it.
+guess that follows it; with OWN and an empty USER, every connection does,
+once from each of the COUNT addresses, and it ends when they are done.
 
 Usage: guess_crowd.py PORT PATH USER FIRST COUNT CONCURRENCY HOLD SECONDS [STRIDE [OWN]]
 Prints "tried N answered M" (guesses only), then "own K" with OWN (its
-log-ins answered), and then, per status line seen, "STATUS: K", and
+log-ins answered "200"), and then, per status line seen, "STATUS: K", and
 last "ran S" (the seconds it guessed). SIGTERM ends the guessing early,
 with the same report.
 """
@@ -52,10 +53,17 @@ def stop(signum, frame):
 signal.signal(signal.SIGTERM, stop)
 
 
+only_own = own is not None and user == ""
+
+
+def more():
+    return time.monotonic() < end and not (only_own and opened >= count)
+
+
 def open_one():
     global tried, opened
-    mine = own is not None and opened % 2 == 0
-    source = str(ipaddress.IPv4Address(first + tried % count * stride))
+    mine = own is not None and (only_own or opened % 2 == 0)
+    source = str(ipaddress.IPv4Address(first + (opened if only_own else tried) % count * stride))
     credentials = own if mine else "%s:guess%d" % (user, tried)
     secret = base64.b64encode(credentials.encode()).decode()
     opened += 1
@@ -75,15 +83,15 @@ def close(s, data):
     selector.unregister(s)
     s.close()
     if data[1] and data[2]:
-        own_answered += 1
+        own_answered += 1 if data[1].split(b"\r\n", 1)[0].split(b" ")[1:2] == [b"200"] else 0
     elif data[1]:
         answered += 1
         statuses[data[1].split(b"\r\n", 1)[0].decode("latin-1")] += 1
 
 
-for _ in range(concurrency):
+for _ in range(min(concurrency, count) if only_own else concurrency):
     open_one()
-while time.monotonic() < end:
+while time.monotonic() < end and selector.get_map():
     for key, _ in selector.select(timeout=0.05):
         data = key.data
         try:
@@ -94,13 +102,13 @@ while time.monotonic() < end:
             data[1] += chunk
             continue
         close(key.fileobj, data)
-        if time.monotonic() < end:
+        if more():
             open_one()
     now = time.monotonic()
     for key in list(selector.get_map().values()):
         if now >= key.data[0]:
             close(key.fileobj, key.data)
-            if now < end:
+            if more():
                 open_one()
 ran = time.monotonic() - started
 for key in list(selector.get_map().values()):

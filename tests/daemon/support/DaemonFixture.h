@@ -208,9 +208,9 @@ protected:
         snprintf(text, sizeof text, "%s%x", prefix, id);
         return text;
     }
-    // Polls until the client has printed the text (20 s at most).
+    // Polls until the client has printed the text (a minute at most).
     bool PollUntil(PeerProcess& client, const std::string& text) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (client.Output().find(text) == std::string::npos && std::chrono::steady_clock::now() < end) PollFor(10);
         return client.Output().find(text) != std::string::npos;
     }

@@ -8,8 +8,9 @@
 // items by number: a click at the item's centre and keys go through the
 // window system (Qt), typing replaces a field's text with committed
 // input. Any function can be an action (a check, a command). When the
-// script has not ended after 30 s the dialog is sent Cancel, so a fault
-// fails the test instead of hanging it; a dialog that ends before its
+// script has not ended within the scenario's bound the dialog in front is
+// sent Cancel (again while one is), so a fault fails the test instead of
+// hanging it; a dialog that ends before its
 // script fails the test too ("steps taken"). A dialog's action may open
 // another dialog: the steps then go to whichever the Director function
 // answers (the dialog in front), and the one below is active again when

@@ -88,9 +88,10 @@ protected:
 
     // Turns the program's loop until no event waits and the condition
     // holds, on `turns` turns running (what the window system had to say
-    // in between heard too); at most 10 s. Whether it got there.
+    // in between heard too); at most 120 s, a bound that only ends a
+    // failing wait. Whether it got there.
     static bool Settle(const std::function<bool()>& holds, int turns = 2) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         SKIdleAllowed idle;
         int settled = 0;
         while (settled < turns && std::chrono::steady_clock::now() < end) {

@@ -26,6 +26,16 @@ bool Inside(const Rect& r, SInt16 h, SInt16 v) { return h >= r.left && h < r.rig
 
 }  // namespace
 
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+std::string RectText(const Rect& r) {
+    char text[64];
+    snprintf(text, sizeof text, "%d,%d,%d,%d", r.top, r.left, r.bottom, r.right);
+    return text;
+}
+
 bool Make127Silent() {
     // Once a process: the steps cannot run twice.
     static const bool done = [] {
@@ -133,10 +143,10 @@ std::string OpenBarMenu(const qttest::InspectorState& state) {
 
 bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMenu& menu, int item) {
     const std::string enabled = "," + menu.enabled + ",";
-    if (enabled.find("," + std::to_string(item) + ",") == std::string::npos) return false;
+    if (enabled.find(tqtest::Cat(",", std::to_string(item), ",")) == std::string::npos) return false;
     bool first = true;
     for (int n = 1; n <= item; ++n) {
-        if (enabled.find("," + std::to_string(n) + ",") == std::string::npos) continue;
+        if (enabled.find(tqtest::Cat(",", std::to_string(n), ",")) == std::string::npos) continue;
         if (!first && !server.Key("Down")) return false;
         first = false;
     }

@@ -17,6 +17,10 @@ class CTQPrefs;
 
 namespace guitest {
 
+// Two rectangles are the same; a rectangle as "top,left,bottom,right".
+bool SameRect(const Rect& a, const Rect& b);
+std::string RectText(const Rect& r);
+
 // The test's network: 127.0.0.1 alone is this machine's; the rest of
 // 127/8 goes out on the loopback and nothing answers it. Run it in the
 // test's own network (EnterOwnNetwork); once (later calls only answer);

@@ -44,7 +44,7 @@ public:
     // window titled `window` is up (the map the start-up walk opened; the
     // menu bar's window "Topowatcher" when no map opened) and idle turns go
     // on. The reading; check `read` and the window on it.
-    qttest::InspectorState WaitStarted(const std::string& window, int boundSeconds = 90);
+    qttest::InspectorState WaitStarted(const std::string& window, int boundSeconds = 180);
     // Ctrl+Q to the window WaitStarted waited for, a save question answered
     // "Don't Save", then the program's exit: the exit status, or -1 when it
     // did not end by itself within the bound (it is killed; a big map may

@@ -55,7 +55,7 @@ protected:
     // before goes first (killed, if still running). A fatal failure when
     // the window does not come: call it in ASSERT_NO_FATAL_FAILURE.
     void Start(const std::string& title, ProgramRun::Options options = {}, const std::string& moreConfig = "",
-               const ProgramRun::Environment& environment = {}, int boundSeconds = 90);
+               const ProgramRun::Environment& environment = {}, int boundSeconds = 180);
     // The program's inspector file.
     const std::string& Inspector() const { return program->Inspector(); }
     // What the inspector file holds now, for a failure's message.
@@ -63,6 +63,11 @@ protected:
     // The window of that title given the keys: focused on the bare server,
     // activated through the window manager on a desktop.
     void Focus(const std::string& title) const;
+    // Waits until the window of that title is on the screen: mapped, and
+    // under a window manager framed by it (the program shows a window
+    // before the manager has put it up: a click meant for it would land
+    // on the window below). Whether it got there.
+    bool OnScreen(const std::string& title, int boundSeconds = 90) const;
 
     const Boolean itsInOwnNetwork;
     tqtest::TempDir dir;
@@ -78,6 +83,13 @@ protected:
 
 }  // namespace guitest
 
-// The suite's tests on each desktop the suite runs on (for now the bare X
-// server): CTest runs them as the suite "Bare/<suite>".
-#define TQ_ON_EACH_DESKTOP(suite) INSTANTIATE_TEST_SUITE_P(Bare, suite, testing::Values(guitest::Desktop::Bare))
+// The suite's tests once on the bare X server and once under openbox:
+// CTest runs them as the suites "Bare/<suite>" and "Openbox/<suite>".
+#define TQ_ON_EACH_DESKTOP(suite)                                                   \
+    INSTANTIATE_TEST_SUITE_P(Bare, suite, testing::Values(guitest::Desktop::Bare)); \
+    INSTANTIATE_TEST_SUITE_P(Openbox, suite, testing::Values(guitest::Desktop::Openbox))
+
+// The suite's tests under openbox alone: what only a window manager does
+// (a frame with a title bar, a stacking order of its own).
+#define TQ_UNDER_WINDOW_MANAGER(suite) \
+    INSTANTIATE_TEST_SUITE_P(Openbox, suite, testing::Values(guitest::Desktop::Openbox))

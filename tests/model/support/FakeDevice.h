@@ -106,6 +106,15 @@ public:
     Boolean HasAddress(CNodeAddr* addr) override {
         return CRouter::HasAddress(addr) || (itsInterface != 0 && addr->IsIP() && addr->GetAddress() == itsInterface);
     }
+    void GetIPAddresses(std::vector<UInt32>& out) override {
+        CRouter::GetIPAddresses(out);
+        if (itsInterface != 0) out.push_back(itsInterface);
+    }
+    // An IPv4 address of an interface (0: none), without a link.
+    void SetInterface(UInt32 address) {
+        itsInterface = address;
+        AddressesChanged();
+    }
     void PollNotifyQueue() override { itsNotifyPolls += 1; }
     Boolean HasPendingNotifications() override { return itsNotifyPending; }
 

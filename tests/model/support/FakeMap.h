@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CInternet.h"
+#include "CNodeList.h"
 #include "CSocket.h"
 #include "TCPProbeInfo.h"
 #include "TestSupport.h"
@@ -31,12 +32,17 @@ public:
     SInt32 ReceiveTCPStatus(CNodeAddr* addr, TCPProbeInfo* info) override {
         return Asked("tcp", Addr(addr->GetAddress()) + ":" + std::to_string(info->port));
     }
-    SInt32 ReceiveTrap(CNodeAddr* addr, CSocket*) override { return Asked("trap", Addr(addr->GetAddress())); }
-    SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket*) override {
-        return Asked("trapAny", Addr(addr->GetAddress()));
+    // A device at the agent when either offer would take the trap,
+    // whatever the address; not logged. The offers are logged with the
+    // agent, "trap" for the devices whose own address it is, "trapAny" for
+    // all.
+    UInt32 FindTrapTakers(UInt32 agent, UInt32) override {
+        itsAgent = agent;
+        return Answer("trap") > 0 || Answer("trapAny") > 0 ? UInt32(CNodeList::kTrapAgentIsDevice) : 0;
     }
-    // Whether either would take a trap, whatever the address; not logged.
-    Boolean HasDeviceAt(CNodeAddr*) override { return Answer("trap") > 0 || Answer("trapAny") > 0; }
+    SInt32 OfferTrap(CSocket*, Boolean ownOnly, Boolean) override {
+        return Asked(ownOnly ? "trap" : "trapAny", Addr(itsAgent));
+    }
 
 protected:
     ~FakeMap() override = default;
@@ -58,6 +64,7 @@ private:
 
     std::string itsName;
     std::vector<std::string>* itsLog = nullptr;
+    UInt32 itsAgent = 0;
 };
 
 }  // namespace tqtest

@@ -20,7 +20,7 @@ Steps, run in order:
   upload:ID:NAME:BYTES KC_importmap with a file of BYTES random bytes
   hold:SECONDS         keep the connection without reading
   wait:PATH            keep the connection without reading until the file
-                       PATH exists (20 s at most), so a test orders clients
+                       PATH exists (two minutes at most), so a test orders clients
   sendfile:PATH        wait as for wait:PATH, then send the file's bytes (a
                        command only the test learns while the client runs)
   count:SECONDS        read for SECONDS or until closed; print how many
@@ -290,7 +290,9 @@ def main(argv):
         elif kind == "hold":
             time.sleep(float(rest))
         elif kind in ("wait", "sendfile"):
-            end = time.time() + 20
+            # The bound only ends a wait that fails: the test makes the
+            # file once it has seen what it waits for.
+            end = time.time() + 120
             while not os.path.exists(rest) and time.time() < end:
                 time.sleep(0.02)
             if kind == "sendfile" and os.path.exists(rest):

@@ -534,7 +534,7 @@ TEST(AppleEvent, AFailedExtractionFreesTheListTheScratchAndTheArray) {
     CObject::ForgetCObject(&wrapped);
 }
 
-TEST(AppleEvent, ParametersReadAsThePartsSay) {
+TEST(AppleEvent, LongTextIsCutMissingParametersReadZeroOrThrowAndAnUnwantedReplyIsDropped) {
     Harness h;
     AppleEvent event = XAEMakeEvent(FourCC("TQgu"), FourCC("test"));
     XAEPutParam(&event, FourCC("long"), XAEMakeText(std::string(300, 'a')));

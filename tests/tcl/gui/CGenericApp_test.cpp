@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,12 +287,15 @@ TEST_F(GenericApp, ThreadsAndMemoryMapRunInATerminalOnlyWhenTheToolIsInstalled) 
     EXPECT_FALSE(enabled(CGenericApp::cmdVMMapProcess));
     app->DoCommand(CGenericApp::cmdSampleProcess);
     XLauncher::Reap();
-    for (int i = 0; i < 500 && terminal.Arguments().empty(); ++i) usleep(10000);
+    // The bounds only end a failing wait: a loaded machine may take long.
+    auto started = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (terminal.Arguments().empty() && std::chrono::steady_clock::now() < started) usleep(10000);
     EXPECT_EQ(terminal.Arguments(), (std::vector<std::string>{"-e", "/usr/bin/env", "--", tool, "-p", pid,
                                                               "-batch", "-ex", "thread apply all bt"}));
     XLauncher::SetProgramPath("pmap", tool);
     app->DoCommand(CGenericApp::cmdVMMapProcess);
-    for (int i = 0; i < 500 && terminal.Arguments().size() != 6; ++i) usleep(10000);
+    started = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (terminal.Arguments().size() != 6 && std::chrono::steady_clock::now() < started) usleep(10000);
     EXPECT_EQ(terminal.Arguments(), (std::vector<std::string>{"-e", "/usr/bin/env", "--", tool, "-x", pid}));
     XLauncher::SetProgramPath("gdb", "");
     XLauncher::SetProgramPath("pmap", "");

@@ -79,9 +79,11 @@ protected:
         };
         window->Click(down.h, down.v);
     }
-    // What a URL opener was given, once it ran; empty after 10 s.
+    // What a URL opener was given, once it ran; empty after 120 s (a bound
+    // that only ends a failing wait).
     static std::vector<std::string> OpenedURL(const tqtest::ArgumentRecorder& recorder) {
-        for (int i = 0; i < 1000; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < end) {
             XLauncher::Reap();
             std::vector<std::string> args = recorder.Arguments();
             if (!args.empty()) return args;

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "TestSupport.h"
 #include "XLauncher.h"
 
@@ -58,7 +60,9 @@ TEST(AppleHelp, APageOfTheHelpFolderOpensByItsPathAndNothingOutsideIt) {
     UAppleHelp::SetHelpFolder(help.Path());
     UAppleHelp::GotoHelpPage("Topowatcher Help", "index.html");
     XLauncher::Reap();
-    for (int i = 0; i < 500 && opener.Arguments().empty(); ++i) usleep(10000);
+    // The bound only ends a failing wait: a loaded machine may take long.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (opener.Arguments().empty() && std::chrono::steady_clock::now() < end) usleep(10000);
     EXPECT_EQ(opener.Arguments(), std::vector<std::string>{help.File("Topowatcher Help/index.html")});
     for (auto [book, page] : {std::pair{"Topowatcher Help", "../../etc/passwd"}, std::pair{"..", "x.html"},
                               std::pair{"Topowatcher Help", "/etc/passwd"}}) {

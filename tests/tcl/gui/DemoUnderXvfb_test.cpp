@@ -21,6 +21,10 @@
 
 namespace {
 
+// The waits below poll for what the program does in its own time; their
+// bounds (some 120 s) only end a wait that fails, as a loaded machine may
+// take long.
+
 // The alert window is up: its message shows as a label of its own class.
 bool AlertShown(const qttest::InspectorState& s) {
     for (const qttest::InspectorView& v : s.views)
@@ -187,7 +191,7 @@ TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndC
     EXPECT_TRUE(AlertShown(state)) << tqtest::ReadFileBytes(inspector);
     ASSERT_TRUE(server.Key("Escape"));
     std::string answered;
-    for (int attempt = 0; attempt < 300 && answered.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 2400 && answered.empty(); ++attempt) {
         if (attempt) usleep(50000);
         answered = tqtest::ReadFileBytes(alerts);
     }
@@ -241,7 +245,7 @@ TEST(DemoUnderXvfb, CopiedTextReachesOtherProgramsAsUTF8) {
     // The copy is made in the program's own time: ask until it is there
     // (the bound only ends a failing wait).
     std::string pasted;
-    for (int attempt = 0; attempt < 300 && pasted != "Caf\xC3\xA9"; ++attempt) {
+    for (int attempt = 0; attempt < 1200 && pasted != "Caf\xC3\xA9"; ++attempt) {
         if (attempt) usleep(100000);
         pasted = server.Run({"timeout", "10", "xclip", "-o", "-selection", "clipboard"});
     }
@@ -272,7 +276,7 @@ TEST(DemoUnderXvfb, CtrlSSavesFollowsAMovedFileAndEscapeAtTheCloseQuestionKeepsT
     // (the bound only ends a failing wait).
     auto waitBytes = [](const std::string& path, const std::string& bytes) {
         std::string now;
-        for (int attempt = 0; attempt < 600 && (now = tqtest::ReadFileBytes(path)) != bytes; ++attempt) usleep(50000);
+        for (int attempt = 0; attempt < 2400 && (now = tqtest::ReadFileBytes(path)) != bytes; ++attempt) usleep(50000);
         return now;
     };
     auto focused = [&] { return server.Run({"xdotool", "getwindowfocus"}); };
@@ -304,7 +308,7 @@ TEST(DemoUnderXvfb, CtrlSSavesFollowsAMovedFileAndEscapeAtTheCloseQuestionKeepsT
     ASSERT_TRUE(server.Key("w"));
     ASSERT_TRUE(server.Key("ctrl+w"));
     std::string question;
-    for (int attempt = 0; attempt < 600; ++attempt) {
+    for (int attempt = 0; attempt < 2400; ++attempt) {
         question = focused();
         if (!question.empty() && question != document) break;
         usleep(50000);
@@ -422,7 +426,8 @@ TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLine
     for (int attempt = 0; attempt < 5 && DemoTextOf(inspector, kPane).text == initial; ++attempt) {
         server.Run({"xdotool", "type", "--delay", "50", "\xC3\xA9"});
         qttest::WaitInspector(
-            inspector, textIs(kPane, [&](const DemoTextLine& t) { return t.text == initial + "\xC3\xA9"; }), 5);
+            inspector, textIs(kPane, [&](const DemoTextLine& t) { return t.text == initial + "\xC3\xA9"; }),
+            attempt == 4 ? 120 : 5);
     }
     EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial + "\xC3\xA9") << tqtest::ReadFileBytes(inspector);
 
@@ -433,7 +438,7 @@ TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLine
     server.Run({"xdotool", "type", "--delay", "50", "abc"});
     ASSERT_TRUE(server.Key("Tab"));
     std::string logged;
-    for (int attempt = 0; attempt < 300 && logged.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 2400 && logged.empty(); ++attempt) {
         if (attempt) usleep(50000);
         logged = tqtest::ReadFileBytes(alerts);
     }
@@ -457,7 +462,8 @@ TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLine
     for (int attempt = 0; attempt < 5 && DemoTextOf(inspector, kField).text.empty(); ++attempt) {
         server.Run({"xdotool", "windowfocus", "--sync", textWindow});
         server.Run({"xdotool", "type", "--delay", "50", "5"});
-        qttest::WaitInspector(inspector, textIs(kField, [](const DemoTextLine& t) { return !t.text.empty(); }), 5);
+        qttest::WaitInspector(inspector, textIs(kField, [](const DemoTextLine& t) { return !t.text.empty(); }),
+                              attempt == 4 ? 120 : 5);
     }
     EXPECT_EQ(DemoTextOf(inspector, kField).text, "5") << tqtest::ReadFileBytes(inspector);
     EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial + "\xC3\xA9");
@@ -477,7 +483,7 @@ TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLine
         if (c == '\r') c = '\n';
     ASSERT_TRUE(server.Key("ctrl+c"));
     std::string pasted;
-    for (int attempt = 0; attempt < 300 && pasted != expected; ++attempt) {
+    for (int attempt = 0; attempt < 1200 && pasted != expected; ++attempt) {
         if (attempt) usleep(100000);
         pasted = server.Run({"timeout", "10", "xclip", "-o", "-selection", "clipboard"});
     }
@@ -542,7 +548,7 @@ TEST(DemoUnderXvfb, AGenericDialogKeepsADraggedOffPressAndEndsWithOKOnReturn) {
         << tqtest::ReadFileBytes(inspector);
     ASSERT_TRUE(server.Key("Return"));
     std::string log;
-    for (int attempt = 0; attempt < 300 && log.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 2400 && log.empty(); ++attempt) {
         if (attempt) usleep(50000);
         log = tqtest::ReadFileBytes(ended);
     }
@@ -632,7 +638,7 @@ TEST(DemoUnderXvfb, AListTableSelectsRowsCopiesThemAndNarrowsAColumnByItsTitle) 
     server.Run({"xdotool", "windowfocus", "--sync", id});
     ASSERT_TRUE(server.Key("ctrl+c"));
     std::string pasted;
-    for (int attempt = 0; attempt < 300 && pasted.find("router-0007") == std::string::npos; ++attempt) {
+    for (int attempt = 0; attempt < 1200 && pasted.find("router-0007") == std::string::npos; ++attempt) {
         if (attempt) usleep(100000);
         pasted = server.Run({"timeout", "10", "xclip", "-o", "-selection", "clipboard"});
     }

@@ -43,7 +43,7 @@ public:
         for (UInt16 i = 1; i <= drag.GetItemCount(); ++i) {
             char bytes[64];
             SInt32 n = drag.GetFlavorData(i, itsAccepts, bytes, sizeof bytes);
-            entry += " " + std::string(bytes, size_t(n));
+            entry.append(" ").append(bytes, size_t(n));
         }
         itsLog->push_back(entry);
         attributes = drag.GetAttributes();

@@ -55,7 +55,7 @@ TEST(FileChooser, TheTypeListDecidesWhichFilesAreListedAndFoldersAlwaysAre) {
         std::string listed;
         for (const char* name :
              {"a.txt", "a.TXT", "b.gif", "pic.png", "SHOT.PNG", "notes", "tool", "grouptool.txt", "sub.d", "tool-link"})
-            if (chooser.Lists(XFile(dir.File(name).c_str()))) listed += (listed.empty() ? "" : " ") + std::string(name);
+            if (chooser.Lists(XFile(dir.File(name).c_str()))) listed += tqtest::Cat(listed.empty() ? "" : " ", name);
         EXPECT_EQ(listed, c.listed) << c.types;
     }
     RStandardGetFile keyword;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,9 @@ public:
     // them (so the next run's can be waited for).
     std::vector<std::string> TakeArguments() {
         std::string path = itsDir.File("arguments");
-        for (int i = 0; i < 2000 && access(path.c_str(), F_OK) != 0; ++i) usleep(5000);
+        // The bound only ends a failing wait: a loaded machine may take long.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (access(path.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end) usleep(5000);
         std::vector<std::string> args;
         std::string bytes = tqtest::ReadFileBytes(path);
         size_t start = 0;

@@ -220,7 +220,7 @@ TEST(UTextFieldRules, PasswordRealTextFollowsTheKeys) {
     EXPECT_EQ(Rules::EditPassword(real, 255, 255, 'q', FALSE), Rules::kPasswordIgnore);
     EXPECT_EQ(P(real), full);
     EXPECT_EQ(Rules::EditPassword(real, 0, 1, 'q', FALSE), Rules::kPasswordTypeMask);
-    EXPECT_EQ(P(real), "q" + full.substr(1));
+    EXPECT_EQ(P(real), tqtest::Cat("q", full.substr(1)));
     Rules::InsertChar(real, 3, 'z');
     EXPECT_EQ(real[0], 255);
 
@@ -280,7 +280,7 @@ TEST(UTextFieldRules, PathDisplay) {
     for (int i = 0; i < 150; ++i) longPath += "\xC3\xA9";
     XFile longFile(longPath.c_str());
     EXPECT_EQ(Rules::GetFullPathText(longFile, &text), kErrFileNotFound);
-    EXPECT_EQ(text, "/" + std::string(150, '\x8E'));
+    EXPECT_EQ(text, tqtest::Cat("/", std::string(150, '\x8E')));
 }
 
 TEST(UTextFieldRules, DroppedPathsAreCheckedBeforeUse) {

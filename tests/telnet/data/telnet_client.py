@@ -9,6 +9,7 @@ Steps, run in order (TEXT takes Python escapes such as \\xff and \\r):
     raw:TEXT      send TEXT as it is
     absent:TEXT   TEXT has not arrived so far
     eof           wait until the server closes the connection
+    pause:SECONDS send nothing for SECONDS, as a person typing a line does
 Each wait gives up after 20 s. At the end the client prints "RECEIVED "
 and every byte received in hexadecimal, and exits 0, or 1 after printing
 "FAILED " and the step that failed.
@@ -72,6 +73,8 @@ def main():
             sock.sendall(decode(text) + b"\r\n")
         elif kind == "raw":
             sock.sendall(decode(text))
+        elif kind == "pause":
+            time.sleep(float(text))
         elif kind == "eof":
             while not closed and time.monotonic() < deadline:
                 read_some(deadline)

@@ -10,6 +10,7 @@ import urllib.parse
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
 
 port, profile, evil_user = sys.argv[1], sys.argv[2], sys.argv[3]
 base = "http://127.0.0.1:%s" % port
@@ -29,7 +30,7 @@ for arg in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--
             "--disable-background-networking", "--user-data-dir=" + profile):
     options.add_argument(arg)
 driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-driver.set_page_load_timeout(30)
+driver.set_page_load_timeout(120)
 try:
     # Before any page of ours: what Chromium asks for pictures, and how a
     # picture comes without the cookie.
@@ -52,8 +53,11 @@ try:
     images = driver.execute_script(
         "return Array.from(document.images).map(i => [i.getAttribute('src'), i.complete, i.naturalWidth]);")
     say("device_list_images", images)
+    listing = driver.current_url
     driver.find_element(By.LINK_TEXT, "core").click()
-    time.sleep(0.5)
+    # The click's page, however long a busy machine takes to load it.
+    WebDriverWait(driver, 60).until(lambda d: d.current_url != listing and d.execute_script(
+        "return document.readyState;") == "complete")
     say("clicked_heading", driver.find_element(By.TAG_NAME, "h1").text)
     say("clicked_url", driver.current_url)
 

@@ -11,7 +11,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <memory>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "XAppleEvents.h"
@@ -123,6 +125,48 @@ TEST_F(CanvasTest, TheIdleTimerFiresWhileTheWaitSleepsAndEndsItWithANullEvent) {
     EXPECT_EQ(e.event.what, nullEvent);
     EXPECT_EQ(fired, 1);
     source->RemoveIdleTimer();
+}
+
+// Descriptors given to the wait: while none is ready and no event but an
+// update is handed out, none may be ready; one that data reaches (or one
+// watched for room to write) ends that at the next wait, and stays so
+// until the descriptors are given again; any other event ends it too.
+TEST_F(CanvasTest, WatchedDescriptorsTellWhenOneMayBeReady) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0, pair), 0);
+    const UInt16 mask = everyEvent & ~EventMaskOf(activateEvt);
+    XQueuedEvent e;
+    auto waitUntilReady = [&] {
+        for (int n = 0; n < 300 && !source->DescriptorsMayBeReady(); ++n) source->WaitNextEvent(mask, &e, 1);
+        return bool(source->DescriptorsMayBeReady());
+    };
+    const std::vector<pollfd> reading = {{pair[0], POLLIN, 0}};
+    source->WatchDescriptors(reading);
+    for (int n = 0; n < 3; ++n) source->WaitNextEvent(mask, &e, 1);
+    EXPECT_FALSE(source->DescriptorsMayBeReady()) << "nothing sent";
+    source->Post(EventRecord{updateEvt, UInt32(window.GetNumber()), 0, Point{0, 0}, 0});
+    EXPECT_TRUE(source->WaitNextEvent(mask, &e, 1));
+    EXPECT_FALSE(source->DescriptorsMayBeReady()) << "after an update";
+    ASSERT_EQ(send(pair[1], "x", 1, 0), 1);
+    EXPECT_TRUE(waitUntilReady()) << "a datagram waits";
+    // Given again with the datagram still there: ready at once.
+    source->WatchDescriptors(reading);
+    EXPECT_FALSE(source->DescriptorsMayBeReady());
+    EXPECT_TRUE(waitUntilReady()) << "the datagram still waits";
+    char byte;
+    ASSERT_EQ(recv(pair[0], &byte, 1, 0), 1);
+    source->WatchDescriptors(reading);
+    source->WaitNextEvent(mask, &e, 1);
+    EXPECT_FALSE(source->DescriptorsMayBeReady()) << "read";
+    source->Post(EventRecord{keyDown, 'a', 0, Point{0, 0}, 0});
+    EXPECT_TRUE(source->WaitNextEvent(mask, &e, 1));
+    EXPECT_EQ(e.event.what, keyDown);
+    EXPECT_TRUE(source->DescriptorsMayBeReady()) << "after a key";
+    source->WatchDescriptors({{pair[1], POLLOUT, 0}});
+    EXPECT_TRUE(waitUntilReady()) << "room to write";
+    source->WatchDescriptors({});
+    close(pair[0]);
+    close(pair[1]);
 }
 
 TEST_F(CanvasTest, SigtermArrivesAsAQuitAppleEvent) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
@@ -257,6 +262,236 @@ TEST(QtPort, APatternedPenLaysItsPatternFromItsAnchorInEachMode) {
                 EXPECT_EQ(wrong, 0) << "mode " << mode << (anchored ? ", anchored at the image" : "")
                                     << (overClip ? ", through a painter" : "");
             }
+}
+
+// A line drawn again where a line was drawn before lands as it would on a
+// port that never drew: whatever changed between the two (the clip, the
+// origin, the pen's size, the visible region) changes where it lands.
+TEST(QtPort, ALineDrawnAgainLandsAsOnAPortThatNeverDrewIt) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    struct State {
+        Rect clip;
+        SInt16 oh, ov, penWidth, penHeight;
+        bool banded;  // a visible region of several rectangles
+    };
+    const State states[] = {
+        {{10, 20, 70, 90}, 0, 0, 1, 1, false}, {{10, 20, 70, 90}, 0, 0, 1, 1, false},
+        {{0, 0, 120, 160}, 0, 0, 1, 1, false}, {{10, 20, 70, 90}, 5, -4, 1, 1, false},
+        {{0, 0, 120, 160}, 5, -4, 1, 1, false}, {{0, 0, 120, 160}, 5, -4, 3, 2, false},
+        {{0, 0, 120, 160}, 0, 0, 1, 1, true},   {{0, 0, 120, 160}, 0, 0, 1, 1, false},
+    };
+    auto draw = [](XQtPort& port, const State& state) {
+        port.SetOrigin(state.oh, state.ov);
+        if (state.banded) {
+            RgnHandle visible = NewRgn();
+            QRegionOf(visible) = QRegion(0, 0, 160, 40) + QRegion(0, 60, 160, 20) + QRegion(30, 90, 50, 30);
+            port.SetVisibleRegion(visible);
+            DisposeRgn(visible);
+        }
+        port.ClipRect(&state.clip);
+        port.PenSize(state.penWidth, state.penHeight);
+        port.PenMode(patXor);
+        port.MoveTo(3, 5);
+        port.LineTo(150, 111);
+    };
+    XQtPort again(160, 120);
+    for (size_t n = 0; n < std::size(states); ++n) {
+        const State& state = states[n];
+        XQtPort fresh(160, 120);
+        draw(fresh, state);
+        Rect all = {-200, -200, 400, 400};
+        again.SetOrigin(0, 0);
+        again.ClipRect(&all);
+        RgnHandle whole = NewRgn();
+        QRegionOf(whole) = QRegion(0, 0, 160, 120);
+        again.SetVisibleRegion(whole);
+        DisposeRgn(whole);
+        again.PenNormal();
+        Rect image = {0, 0, 120, 160};
+        again.EraseRect(&image);
+        draw(again, state);
+        const QImage a = ImageOf(fresh, dir), b = ImageOf(again, dir);
+        int different = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) different += a.pixel(x, y) != b.pixel(x, y);
+        EXPECT_EQ(different, 0) << "drawing " << n;
+    }
+}
+
+// An oval, its frame and its erasing fill the pixels a painter fills for
+// the oval's path (the frame: the oval less the oval the pen's size
+// inside it), wherever it lies, of any size and pen, in the pen's pattern
+// and mode as a rectangle there would take them; through a painter too
+// (a clip that is no rectangle) and past the size whose fill is kept.
+TEST(QtPort, AnOvalFillsThePixelsAPainterFillsForItsPath) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    const Pattern kSlant = {{0xF0, 0xE1, 0xC3, 0x87, 0x0F, 0x1E, 0x3C, 0x78}};
+    const RGBColor kGreen = {0, 0xFFFF, 0}, kBlue = {0, 0, 0xFFFF};
+    const struct Case {
+        const char* what;
+        Rect oval;  // port coordinates
+        SInt16 penWidth, penHeight;
+    } cases[] = {
+        {"a point", {40, 50, 41, 51}, 1, 1},
+        {"a thin one", {10, 5, 13, 70}, 1, 1},
+        {"a device's oval", {33, 21, 57, 95}, 1, 1},
+        {"a wide pen", {20, 30, 81, 77}, 3, 2},
+        {"a pen wider than the oval", {60, 60, 66, 70}, 4, 4},
+        {"partly off the image", {-20, -35, 30, 45}, 2, 1},
+        {"past the size kept", {-300, -600, 90, 110}, 2, 2},
+    };
+    const SInt16 oh = 7, ov = -3;
+    for (const Case& c : cases)
+        for (int shape = 0; shape < 3; ++shape)  // frame, paint, erase
+            for (bool patterned : {false, true})
+                for (bool overClip : {false, true}) {
+                    const SInt16 mode = patterned ? SInt16(patXor) : SInt16(patCopy);
+                    // The oval drawn, and the same pen over a rectangle
+                    // that holds it: what the oval's pixels must be.
+                    QImage drawn, filled;
+                    for (bool rectangle : {false, true}) {
+                        XQtPort port(130, 110);
+                        Rect all = {0, 0, 110, 130};
+                        port.RGBForeColor(&kGreen);
+                        port.PaintRect(&all);
+                        port.SetOrigin(oh, ov);
+                        Rect wide = {-900, -900, 900, 900};
+                        if (overClip) port.ClipOval(&wide);
+                        port.RGBForeColor(&kRedColor);
+                        port.RGBBackColor(&kBlue);
+                        if (patterned) port.PenPat(&kSlant);
+                        port.PenMode(mode);
+                        port.PenSize(c.penWidth, c.penHeight);
+                        if (rectangle && shape == 2)
+                            port.EraseRect(&c.oval);
+                        else if (rectangle)
+                            port.PaintRect(&c.oval);
+                        else if (shape == 0)
+                            port.FrameOval(&c.oval);
+                        else if (shape == 1)
+                            port.PaintOval(&c.oval);
+                        else
+                            port.EraseOval(&c.oval);
+                        (rectangle ? filled : drawn) = ImageOf(port, dir);
+                    }
+                    // The painter's fill of the path, in image pixels.
+                    const QRect outer(c.oval.left - oh, c.oval.top - ov, c.oval.right - c.oval.left,
+                                      c.oval.bottom - c.oval.top);
+                    QPainterPath path;
+                    path.addEllipse(outer);
+                    if (shape == 0) {
+                        const QRect inner = outer.adjusted(c.penWidth, c.penHeight, -c.penWidth, -c.penHeight);
+                        if (inner.isValid()) path.addEllipse(inner);
+                        path.setFillRule(Qt::OddEvenFill);
+                    }
+                    QImage covered(130, 110, QImage::Format_RGB32);
+                    covered.fill(Qt::white);
+                    {
+                        QPainter painter(&covered);
+                        painter.fillPath(path, Qt::black);
+                    }
+                    int wrong = 0, inside = 0;
+                    for (int y = 0; y < 110; ++y)
+                        for (int x = 0; x < 130; ++x) {
+                            const bool in = covered.pixel(x, y) == qRgb(0, 0, 0);
+                            inside += in;
+                            wrong += drawn.pixel(x, y) != (in ? filled.pixel(x, y) : qRgb(0, 255, 0));
+                        }
+                    EXPECT_GT(inside, 0) << c.what;
+                    EXPECT_EQ(wrong, 0) << c.what << ", " << (shape == 0 ? "framed" : shape == 1 ? "painted" : "erased")
+                                        << (patterned ? ", patterned" : "") << (overClip ? ", through a painter" : "");
+                }
+}
+
+// Text lands as a painter draws it with the port's font (the family's
+// DejaVu face at the size in pixels, the face's weight, slant and
+// underline, kerning as set, no antialiasing), from the pen's point on the
+// baseline: the glyphs in the fore colour, on the back colour in srcCopy,
+// inverting under them in srcXor; again where it is drawn a second time.
+TEST(QtPort, TextLandsWhereAndAsAPainterDrawsItInEachFontFaceAndMode) {
+    enum : SInt16 { srcCopy = 0, srcOr = 1, srcXor = 2 };
+    qttest::Source();
+    tqtest::TempDir dir;
+    const RGBColor kBlue = {0, 0, 0xFFFF}, kGreen = {0, 0xFFFF, 0};
+    const struct Case {
+        SInt16 family, size, face;
+        bool kerning;
+        SInt16 mode;
+        const char* text;  // Mac Roman
+        const char* shown; // UTF-8
+    } cases[] = {
+        {3, 9, 0, true, srcOr, "Router 10.0.0.1", "Router 10.0.0.1"},
+        {1, 12, bold, true, srcCopy, "AVAV To Wa", "AVAV To Wa"},
+        {2, 14, italic, false, srcOr, "Caf\x8E \xA5 up", "Caf\u00e9 \u2022 up"},
+        {4, 11, underline, true, srcXor, "fj Wq ||", "fj Wq ||"},
+        {3, 12, underline, true, srcOr, "Wq under", "Wq under"},
+        {3, 12, 0, true, srcXor, "Wq xor", "Wq xor"},
+        {3, 18, bold | italic, true, srcCopy, "Demo Device 3", "Demo Device 3"},
+    };
+    for (const Case& c : cases) {
+        for (int times = 1; times <= 2; ++times) {
+            XQtPort port(200, 60);
+            Rect all = {0, 0, 60, 200};
+            port.RGBForeColor(&kGreen);
+            port.PaintRect(&all);
+            port.SetOrigin(-3, 2);
+            port.RGBForeColor(&kRedColor);
+            port.RGBBackColor(&kBlue);
+            port.TextFont(c.family);
+            port.TextSize(c.size);
+            port.TextFace(c.face);
+            port.TextKerning(c.kerning);
+            port.TextMode(c.mode);
+            for (int n = 0; n < times; ++n) {
+                port.MoveTo(7, 31);
+                port.DrawText(reinterpret_cast<const unsigned char*>(c.text), int(strlen(c.text)));
+            }
+            const QImage drawn = ImageOf(port, dir);
+            QImage expected(200, 60, QImage::Format_RGB32);
+            expected.fill(qRgb(0, 255, 0));
+            QFont font(c.family == 2 ? "DejaVu Serif" : c.family == 4 ? "DejaVu Sans Mono" : "DejaVu Sans");
+            font.setPixelSize(c.size);
+            font.setBold(c.face & bold);
+            font.setItalic(c.face & italic);
+            font.setUnderline(c.face & underline);
+            font.setKerning(c.kerning);
+            font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+            font.setHintingPreference(QFont::PreferFullHinting);
+            {
+                QPainter painter(&expected);
+                painter.setFont(font);
+                const QFontMetrics metrics(font);
+                const QString text = QString::fromUtf8(c.shown);
+                const QPoint at(7 + 3, 31 - 2);
+                for (int n = 0; n < times; ++n) {
+                    if (c.mode == srcCopy)
+                        painter.fillRect(QRect(at.x(), at.y() - metrics.ascent(), metrics.horizontalAdvance(text),
+                                               metrics.height()),
+                                         QColor(0, 0, 255));
+                    if (c.mode == srcXor) {
+                        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                        painter.setPen(Qt::white);
+                    } else {
+                        painter.setPen(QColor(255, 0, 0));
+                    }
+                    painter.drawText(at, text);
+                }
+            }
+            int different = 0, inked = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    different += drawn.pixel(x, y) != expected.pixel(x, y);
+                    inked += expected.pixel(x, y) != qRgb(0, 255, 0);
+                }
+            // XOR twice leaves nothing.
+            if (c.mode != srcXor || times == 1) {
+                EXPECT_GT(inked, 20) << c.text;
+            }
+            EXPECT_EQ(different, 0) << c.text << ", drawn " << times << " time(s)";
+        }
+    }
 }
 
 // Lines, frames, ovals, text and bit copies drawn through a visible region

@@ -1,9 +1,10 @@
 // A canvas window on a real X display (an Xvfb of the program's own), read
 // back from the display: what is drawn outside an update and flushed, and
-// what an update draws, shows as the window's image holds it, below the
-// menu bar, with no repaint through Qt; through a resize and a copy of the
-// image held while it is drawn on (the copy's pixels left as they were);
-// and again after another window covered it and went away.
+// what an update draws, and a part of the window scrolled, show as the
+// window's image holds it, below the menu bar, with no repaint through
+// Qt; through a resize and a copy of the image held while it is drawn on
+// (the copy's pixels left as they were); and again after another window
+// covered it and went away.
 #include "XShmPresenter.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,21 @@ TEST(ShmPresenter, TheDisplayShowsWhatIsFlushedWithoutARepaintThroughResizesAndC
     Paint(port, 0xffff, 0x8000, 0, Rect{0, 0, 140, 220});
     window.EndUpdate();
     EXPECT_EQ(Differing(window, top), 0);
+    // A part of the window scrolled, down, up and sideways: its pixels
+    // move on the display too, below the bar, and the strip it uncovers
+    // shows once its update has drawn it.
+    const struct {
+        SInt16 dh, dv;
+        UInt16 uncovered;  // the green of what the update draws there
+    } scrolls[] = {{0, 20, 0x4000}, {0, -25, 0x8000}, {15, 0, 0xc000}};
+    for (const auto& scroll : scrolls) {
+        const Rect part{5, 5, 135, 215};
+        window.ScrollRect(&part, scroll.dh, scroll.dv, nullptr);
+        window.BeginUpdate();
+        Paint(port, 0x6000, scroll.uncovered, 0x2000, Rect{0, 0, 140, 220});
+        window.EndUpdate();
+        EXPECT_EQ(Differing(window, top), 0) << scroll.dh << "," << scroll.dv;
+    }
     EXPECT_EQ(watch.paints, 0) << "shown without a repaint through Qt";
 
     // A resize gives the window a new image: what is drawn in the part it

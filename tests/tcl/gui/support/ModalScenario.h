@@ -3,7 +3,9 @@
 // allows idle processing), and takes the test's steps from idle turns:
 // each idle turn runs the next step whose condition holds, in order. The
 // dialog under test is whatever window `Window` answers; a scenario that
-// has not ended after 30 s has `onTimeout` run from idle (to end it) so a
+// has not ended within its bound (which only ends a scenario that fails:
+// a loaded machine may take long) has `onTimeout` run from every idle
+// turn from then on (to end it, and any dialog that opens after), so a
 // fault fails the test instead of hanging the suite.
 #pragma once
 
@@ -49,6 +51,9 @@ public:
     std::function<CWindow*()> Window;
     std::function<void()> onTimeout;
     SInt32 idleTurns = 0;
+    int boundSeconds = 180;
+    // The bound has passed: the scenario is being ended.
+    Boolean TimedOut() const { return itsTimedOut; }
 
     // The scenario ends with the dialog's window hidden and no longer
     // modal (its caller's disposal would take it), then the program quits.
@@ -65,8 +70,8 @@ public:
         ASSERT_TRUE(starter->BecomeGopher(TRUE));
         size_t next = 0;
         Boolean posted = FALSE;
-        const UInt32 deadline = XTickCount() + 60 * 30;
-        Boolean timedOut = FALSE;
+        const UInt32 deadline = XTickCount() + UInt32(60 * boundSeconds);
+        itsTimedOut = FALSE;
         auto* chore = New<FunctionChore>(&FunctionChore::IFunctionChore, std::function<void()>([&] {
                                              ++idleTurns;
                                              if (!posted) {
@@ -75,17 +80,15 @@ public:
                                                      keyDown, UInt32(ScenarioStarter::kStartChar), 0, {0, 0}, 0});
                                              }
                                              if (next < steps.size() && steps[next].when()) steps[next++].act();
-                                             if (!timedOut && SInt32(XTickCount() - deadline) > 0 && onTimeout) {
-                                                 timedOut = TRUE;
-                                                 onTimeout();
-                                             }
+                                             if (SInt32(XTickCount() - deadline) > 0) itsTimedOut = TRUE;
+                                             if (itsTimedOut && onTimeout) onTimeout();
                                          }));
         app->AssignIdleChore(chore);
         app->Run();
         app->CancelIdleChore(chore);
         CObject::ForgetCObject(&chore);
         EXPECT_EQ(next, steps.size()) << "steps taken";
-        EXPECT_FALSE(timedOut);
+        EXPECT_FALSE(itsTimedOut) << "the scenario did not end within " << boundSeconds << " s";
         if (gGopher == starter) gApplication->BecomeGopher(TRUE);
         CObject::ForgetCObject(&starter);
     }
@@ -110,6 +113,9 @@ public:
         auto* view = dynamic_cast<CView*>(gGopher);
         return view ? view->GetID() : -1;
     }
+
+private:
+    Boolean itsTimedOut = FALSE;
 };
 
 }  // namespace guitest

@@ -27,11 +27,6 @@ std::vector<long> PropertyNumbers(const std::string& line) {
     return numbers;
 }
 
-long Field(const std::string& text, const std::string& label) {
-    const size_t at = text.find(label);
-    return at == std::string::npos ? -1 : atol(text.c_str() + at + label.size());
-}
-
 }  // namespace
 
 WindowManager::WindowManager(XvfbServer& server, int boundSeconds) : itsServer(server) {
@@ -61,17 +56,9 @@ WindowManager::~WindowManager() {
     WaitForExit(itsPid, &status, 30);
 }
 
-Rect WindowManager::Client(const std::string& windowId) const {
-    const std::string info = itsServer.Run({"xwininfo", "-id", windowId});
-    const long left = Field(info, "Absolute upper-left X:"), top = Field(info, "Absolute upper-left Y:");
-    const long width = Field(info, "Width:"), height = Field(info, "Height:");
-    if (width <= 0 || height <= 0 || info.find("Absolute upper-left X:") == std::string::npos) return Rect{0, 0, 0, 0};
-    return Rect{SInt16(top), SInt16(left), SInt16(top + height), SInt16(left + width)};
-}
-
 Rect WindowManager::Frame(const std::string& windowId) const {
     const std::vector<long> extents = PropertyNumbers(itsServer.Run({"xprop", "-id", windowId, "_NET_FRAME_EXTENTS"}));
-    const Rect client = Client(windowId);
+    const Rect client = itsServer.WindowRect(windowId);
     if (extents.size() != 4 || client.right <= client.left) return Rect{0, 0, 0, 0};
     // Left, right, top, bottom.
     return Rect{SInt16(client.top - extents[2]), SInt16(client.left - extents[0]), SInt16(client.bottom + extents[3]),

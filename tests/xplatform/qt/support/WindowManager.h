@@ -30,12 +30,10 @@ public:
     // It has taken the screen: the root window names its check window.
     Boolean Running() const { return itsRunning; }
 
-    // The client window's place on the screen (xdotool's decimal id):
-    // empty when it cannot be read.
-    Rect Client(const std::string& windowId) const;
-    // The frame the manager put around the client, title bar included:
-    // the client grown by the frame's extents as the manager reports them
-    // (_NET_FRAME_EXTENTS); empty when the window has none yet.
+    // The frame the manager put around a window (xdotool's decimal id),
+    // title bar included: the client grown by the frame's extents as the
+    // manager reports them (_NET_FRAME_EXTENTS); empty when the window has
+    // none yet.
     Rect Frame(const std::string& windowId) const;
     // The managed windows from the bottom to the top of the stack
     // (_NET_CLIENT_LIST_STACKING), as decimal ids.

@@ -220,12 +220,17 @@ std::string XvfbServer::Run(const std::vector<std::string>& argv, int* status) c
 }
 
 std::string XvfbServer::FindWindow(const std::string& name, int boundSeconds) const {
-    int status = 0;
-    std::string out = Run({"timeout", std::to_string(boundSeconds), "xdotool", "search", "--sync", "--onlyvisible",
-                           "--name", name},
-                          &status);
-    if (status != 0) return std::string();
-    return out.substr(0, out.find('\n'));
+    // A search is asked again until it finds the window: one can fail on
+    // a window that goes while it looks (a window manager's frames come
+    // and go).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    for (;;) {
+        int status = 0;
+        const std::string out = Run({"xdotool", "search", "--onlyvisible", "--name", name}, &status);
+        if (status == 0 && !out.empty()) return out.substr(0, out.find('\n'));
+        if (std::chrono::steady_clock::now() > end) return std::string();
+        Run({"xdotool", "sleep", "0.05"});
+    }
 }
 
 Boolean XvfbServer::Key(const std::string& keys) const {
@@ -244,6 +249,19 @@ Boolean XvfbServer::WindowSize(const std::string& windowId, SInt16 width, SInt16
     int status = 0;
     Run({"xdotool", "windowsize", windowId, std::to_string(width), std::to_string(height)}, &status);
     return status == 0;
+}
+
+Rect XvfbServer::WindowRect(const std::string& windowId) const {
+    const std::string info = Run({"xwininfo", "-id", windowId});
+    auto field = [&](const std::string& label) {
+        const size_t at = info.find(label);
+        return at == std::string::npos ? -1L : atol(info.c_str() + at + label.size());
+    };
+    if (info.find("Absolute upper-left X:") == std::string::npos) return Rect{0, 0, 0, 0};
+    const long left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
+    const long width = field("Width:"), height = field("Height:");
+    if (width <= 0 || height <= 0) return Rect{0, 0, 0, 0};
+    return Rect{SInt16(top), SInt16(left), SInt16(top + height), SInt16(left + width)};
 }
 
 Boolean XvfbServer::Photograph(const std::string& windowId, const std::string& path) const {

@@ -71,9 +71,13 @@ public:
     // The pointer moved to a point of the screen and the left button
     // clicked there.
     Boolean ClickAt(SInt16 h, SInt16 v) const;
-    // Resizes the window (there is no window manager: the program alone
-    // decides what size it takes).
+    // Asks for the window's new size (the program, and a window manager
+    // where one runs, decide what size it takes).
     Boolean WindowSize(const std::string& windowId, SInt16 width, SInt16 height) const;
+    // Where the window is on the screen and how big (xwininfo): the
+    // client's own rectangle, without a window manager's frame; empty when
+    // it cannot be read.
+    Rect WindowRect(const std::string& windowId) const;
     // The window's pixels on the screen, as a PNG file.
     Boolean Photograph(const std::string& windowId, const std::string& path) const;
 
@@ -181,11 +185,11 @@ InspectorState ReadInspector(const std::string& path);
 // Waits until a reading satisfies the condition, for at most the bound;
 // answers the last reading (check the condition on it again).
 InspectorState WaitInspector(const std::string& path, const std::function<bool(const InspectorState&)>& until,
-                             int boundSeconds = 30);
+                             int boundSeconds = 120);
 // Waits until the program has ended a turn after the one the reading
 // shows, and answers that later reading: what it shows happened after
 // everything that reached the program before the first reading.
-InspectorState WaitNextTurn(const std::string& path, const InspectorState& after, int boundSeconds = 30);
+InspectorState WaitNextTurn(const std::string& path, const InspectorState& after, int boundSeconds = 120);
 
 }  // namespace qttest
 
