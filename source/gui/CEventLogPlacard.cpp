@@ -25,11 +25,13 @@ void CEventLogPlacard::IEventLogPlacard(CScrollPane* scrollPane, CBureaucrat* su
 }
 
 void CEventLogPlacard::UpdateEventLog(CEventLogArray* array) {
-    if (itsArray != array) {
-        if (itsArray) CancelDependency(itsArray);
-        itsArray = array;
-        if (itsArray) DependUpon(itsArray);
-    }
+    // The old list may have gone with the log's old file (a new day's
+    // file): it is let go of only while it is still a provider, and the
+    // list handed over is depended upon unless it already is (a new list
+    // may stand where the old one stood).
+    if (itsArray != array && itsArray && IsProvider(itsArray)) CancelDependency(itsArray);
+    itsArray = array;
+    if (itsArray && !IsProvider(itsArray)) DependUpon(itsArray);
     itsLineCount = array ? array->GetLineCount() : 0;
     itsByteCount = array ? array->GetByteCount() : 0;
     Refresh();

@@ -124,6 +124,7 @@ Boolean CLinkSpeedText::Validate() {
 }
 
 void CLinkSpeedText::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
-    if (theChar == '-' || !UTextFieldRules::IsIntegerKey(UInt8(theChar))) return;
+    const Boolean command = macEvent != nullptr && (macEvent->modifiers & cmdKey) != 0;
+    if ((theChar == '-' && !command) || !UTextFieldRules::IsIntegerKey(UInt8(theChar), command)) return;
     CDialogText::DoKeyDown(theChar, keyCode, macEvent);
 }

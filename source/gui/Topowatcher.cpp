@@ -7,11 +7,13 @@
 // folder and the privileged helper, so that both programs work on the same
 // settings. Every other argument is a map to open, as the open-documents
 // event hands it over. A configuration fault ends the program with status
-// 1 and a message on standard error, as it ends the daemon.
+// 1 and a message on standard error, as it ends the daemon; so does a
+// missing display.
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "CMachineStatistics.h"
@@ -78,6 +80,11 @@ int main(int argc, char** argv) {
     for (int i = options.GetFirstNonOption(); i > 0 && i < argc; ++i) launch.push_back(argv[i]);
     launch.push_back(nullptr);
 
+    // Without a display the window system cannot start (Qt would abort).
+    if (const std::string missing = SKWindowSystem::MissingDisplay(); !missing.empty()) {
+        fprintf(stderr, "Topowatcher needs a display: %s.\n", missing.c_str());
+        return 1;
+    }
     XPlatformInit(argc, argv);
     // Bug reports (failed assertions among them) offer their dialog once
     // the framework is up.

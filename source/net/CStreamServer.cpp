@@ -517,11 +517,24 @@ void CStreamServer::GetIPAddress(unsigned char* text) {
     if (listener != nullptr) CNodeAddr::IP2String(listener->GetLocalAddress(), text);
 }
 
+UInt32 CStreamServer::ReachableAddress(UInt32 machine, const CStreamAccessList* list) {
+    constexpr UInt32 kLoopback = 0x7F000001;
+    for (UInt32 candidate : {machine, kLoopback})
+        if (candidate != 0 && (list == nullptr || list->IsPermitted(candidate))) return candidate;
+    return machine != 0 ? machine : kLoopback;
+}
+
+void CStreamServer::GetReachableAddress(unsigned char* text) {
+    text[0] = 0;
+    CStreamConnection* listener = FindListener();
+    if (listener != nullptr) CNodeAddr::IP2String(ReachableAddress(listener->GetLocalAddress(), itsAccessList), text);
+}
+
 void CStreamServer::GetURL(unsigned char* text) {
     text[0] = 0;
     if (!IsListening()) return;
     Str255 address;
-    GetIPAddress(address);
+    GetReachableAddress(address);
     UString::Printf(text, "telnet://%#s:%ld", address, SInt32(itsPort));
 }
 

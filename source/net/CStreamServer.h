@@ -111,7 +111,18 @@ public:
     virtual void AddWaits(XWaitSet& wait);
     // Dotted address of the first listener's local address; empty if none.
     virtual void GetIPAddress(unsigned char* text);
-    // "telnet://address:port" while listening, else empty.
+    // Where a user opens the server. It listens on every address of the
+    // machine (its listeners' local address is the machine's own, 0 on a
+    // machine with no other than 127.0.0.1): the first of them the access
+    // list lets in, the machine's own (which clients elsewhere open too)
+    // before 127.0.0.1 (this machine only); the machine's own when the list
+    // lets in neither (the clients it names reach the server there), and
+    // 127.0.0.1 on a machine with no other.
+    static UInt32 ReachableAddress(UInt32 machine, const CStreamAccessList* list);
+    // That address, dotted; empty when the server does not listen.
+    void GetReachableAddress(unsigned char* text);
+    // "telnet://address:port" (the reachable address) while listening,
+    // else empty.
     virtual void GetURL(unsigned char* text);
     // GetURL for a client at the address: empty unless the access list
     // admits it.

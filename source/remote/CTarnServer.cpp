@@ -177,7 +177,7 @@ void CTarnServer::GetURL(unsigned char* text) {
     text[0] = 0;
     if (!IsListening()) return;
     Str255 address;
-    GetIPAddress(address);
+    GetReachableAddress(address);
     UString::Printf(text, "topowatcher://%#s:%ld", address, SInt32(itsPort));
 }
 

@@ -82,7 +82,7 @@ void CWebServer::GetURL(unsigned char* text) {
     text[0] = 0;
     if (!IsListening()) return;
     Str255 address;
-    GetIPAddress(address);
+    GetReachableAddress(address);
     UString::Printf(text, "%s://%#s:%ld", itsSecure ? "https" : "http", address, SInt32(itsPort));
 }
 

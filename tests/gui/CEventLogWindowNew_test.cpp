@@ -26,6 +26,8 @@
 #include "CTableSelection.h"
 #include "CWindow.h"
 #include "TestSupport.h"
+#include "XDateClock.h"
+#include "XDateTime.h"
 #include "UEventLogWindowPrefs.h"
 #include "XCanvasWindow.h"
 #include "XMemory.h"
@@ -350,6 +352,28 @@ TEST_F(EventLogWindows, ALogWithoutItsFileSaysSoAndShowsNothing) {
     window->GetWindow()->GetTitle(title);
     EXPECT_EQ(tqtest::P(title), "Gone");
     EXPECT_EQ(window->GetLogTable()->GetRowCount(), 1);
+}
+
+// A log window open as its log starts a new day's file at midnight: the
+// window shows the new file's lines (the reopening line and the day's
+// first), its placard their count; the old day's list, gone with its file,
+// is let go of untouched (the placard called on it once it was freed).
+TEST_F(EventLogWindows, AWindowFollowsItsLogIntoANewDaysFile) {
+    static UInt32 now = 0;
+    const XDateClock saved = XSetDateClock([] { return now; });
+    XDateTimeRecord evening = {2025, 1, 1, 23, 59, 50, 0}, night = {2025, 1, 2, 0, 0, 30, 0};
+    now = XDateTime(&evening).GetSeconds();
+    CEventLogFile* log = MakeLog("Event Log"_p, CEventLogFile::kDefaultKind);
+    Write(log, EventLine("DOWN", "router 1"));
+    Write(log, EventLine("DOWN", "router 2"));
+    CEventLogWindowNew* window = MakeWindow(log);
+    ASSERT_EQ(window->GetLogTable()->GetRowCount(), 2);
+    ASSERT_EQ(window->GetPlacard()->GetLineCount(), 2);
+    now = XDateTime(&night).GetSeconds();
+    Write(log, EventLine("UP  ", "router 1"));
+    EXPECT_EQ(window->GetLogTable()->GetRowCount(), 2);
+    EXPECT_EQ(window->GetPlacard()->GetLineCount(), 2);
+    XSetDateClock(saved);
 }
 
 // The standard logs' windows: the stored block places the Outages window

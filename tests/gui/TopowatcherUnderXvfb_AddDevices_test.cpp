@@ -100,7 +100,29 @@ Rect MapPaneFrame(const qttest::InspectorState& state, UInt32 window) {
 
 }  // namespace
 
-class TopowatcherUnderXvfb_AddDevices : public guitest::ProgramTest {};
+class TopowatcherUnderXvfb_AddDevices : public guitest::ProgramTest {
+protected:
+    // Add Device(s), once chosen: its window once it shows (`dialog`), the
+    // list clicked and the text typed into it, and the reading once the
+    // list holds that text.
+    void TypeIntoAddDevices(const std::string& text, qttest::InspectorWindow* dialog) {
+        state = qttest::WaitInspector(
+            Inspector(), [](const qttest::InspectorState& s) { return s.FindWindow("Add Device(s)"); }, kBound);
+        const qttest::InspectorWindow* found = state.FindWindow("Add Device(s)");
+        ASSERT_NE(found, nullptr) << InspectorText();
+        *dialog = *found;
+        ASSERT_TRUE(OnScreen("Add Device(s)"));
+        SInt16 h = 0, v = 0;
+        ASSERT_TRUE(guitest::ViewCentre(state, *dialog, 1, &h, &v)) << InspectorText();
+        ASSERT_TRUE(server.ClickAt(h, v));
+        server.Run({"xdotool", "type", "--delay", "5", text});
+        const UInt32 number = dialog->number;
+        state = qttest::WaitInspector(
+            Inspector(), [&](const qttest::InspectorState&) { return FieldText(Inspector(), number, 1) == text; },
+            kBound);
+        ASSERT_EQ(FieldText(Inspector(), number, 1), text);
+    }
+};
 TQ_ON_EACH_DESKTOP(TopowatcherUnderXvfb_AddDevices);
 
 // "host2.test, nosuch.test" typed into Add Device(s): the first becomes a
@@ -174,17 +196,8 @@ TEST_P(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUn
         ASSERT_TRUE(server.Key("Down"));
     }
     ASSERT_TRUE(server.Key("Return"));
-    state = qttest::WaitInspector(
-        Inspector(), [](const qttest::InspectorState& s) { return s.FindWindow("Add Device(s)"); }, kBound);
-    const qttest::InspectorWindow* found = state.FindWindow("Add Device(s)");
-    ASSERT_NE(found, nullptr) << InspectorText();
-    const qttest::InspectorWindow dialog = *found;
-    ASSERT_TRUE(OnScreen("Add Device(s)"));
-
-    SInt16 h = 0, v = 0;
-    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 1, &h, &v)) << InspectorText();
-    ASSERT_TRUE(server.ClickAt(h, v));
-    server.Run({"xdotool", "type", "--delay", "5", "host2.test, nosuch.test"});
+    qttest::InspectorWindow dialog;
+    ASSERT_NO_FATAL_FAILURE(TypeIntoAddDevices("host2.test, nosuch.test", &dialog));
     // The reading once the list holds that text.
     auto listHolds = [&](const std::string& text) {
         return qttest::WaitInspector(
@@ -192,8 +205,7 @@ TEST_P(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUn
             [&](const qttest::InspectorState&) { return FieldText(Inspector(), dialog.number, 1) == text; },
             kBound);
     };
-    state = listHolds("host2.test, nosuch.test");
-    ASSERT_EQ(FieldText(Inspector(), dialog.number, 1), "host2.test, nosuch.test");
+    SInt16 h = 0, v = 0;
     ASSERT_TRUE(guitest::ViewCentre(state, dialog, 7, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
 
@@ -340,6 +352,94 @@ TEST_P(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEdi
     EXPECT_GE(browseInk, 20) << "the browse icon hardly shows";
     EXPECT_GE(editInk, 20) << "the edit icon hardly shows";
     EXPECT_GE(qttest::ImageDifference(browsePart, editPart), 20);
+    screen.Keep();
+    EXPECT_EQ(program->Quit(), 0);
+}
+
+// README step 5 to its end: Tab, Network > Add Device(s)..., an address
+// typed and OK: the device shows, and at once, with no click on the map,
+// its window has the keys and its look back: the scroll bars' arrows drawn
+// as before the dialog (the window counted as inactive, its bars blank, as
+// long as edit mode lasted), and Tab leaves edit mode. The window is made
+// smaller than the map, so that its bars scroll.
+TEST_P(TopowatcherUnderXvfb_AddDevices, TheMapWindowHasItsKeysAndScrollBarsBackOnceDevicesAreAdded) {
+    TQ_REQUIRE_X_TOOLS("import", "convert");
+    guitest::WriteFixtureSettings(dir);
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    ASSERT_TRUE(server.WindowSize(windowId, 420, 320));
+    auto resized = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("fixture.map");
+        // The size as the window takes it (its steps).
+        return w && w->bounds.right - w->bounds.left < 440 && w->bounds.bottom - w->bounds.top < 340;
+    };
+    state = qttest::WaitInspector(Inspector(), resized, kBound);
+    ASSERT_TRUE(resized(state)) << InspectorText();
+    window = *state.FindWindow("fixture.map");
+    Focus("fixture.map");
+    ASSERT_TRUE(server.Key("Tab"));
+    state = qttest::WaitInspector(Inspector(), guitest::InEditMode, kBound);
+    ASSERT_TRUE(guitest::InEditMode(state)) << InspectorText();
+
+    // The insides of the scroll bars' arrow boxes, on the screen: the
+    // arrows' pixels once the window has drawn them (within a bound). A bar
+    // that cannot scroll one way leaves that arrow out.
+    std::vector<Rect> boxes;
+    for (const qttest::InspectorView& view : state.views) {
+        if (view.window != window.number || view.className != "CScrollBar") continue;
+        const Rect& f = view.frame;
+        const bool vertical = f.bottom - f.top > f.right - f.left;
+        const SInt16 top = SInt16(window.bounds.top + f.top), left = SInt16(window.bounds.left + f.left),
+                     bottom = SInt16(window.bounds.top + f.bottom), right = SInt16(window.bounds.left + f.right);
+        if (vertical) {
+            boxes.push_back({SInt16(top + 3), SInt16(left + 3), SInt16(top + 13), SInt16(right - 3)});
+            boxes.push_back({SInt16(bottom - 13), SInt16(left + 3), SInt16(bottom - 3), SInt16(right - 3)});
+        } else {
+            boxes.push_back({SInt16(top + 3), SInt16(left + 3), SInt16(bottom - 3), SInt16(left + 13)});
+            boxes.push_back({SInt16(top + 3), SInt16(right - 13), SInt16(bottom - 3), SInt16(right - 3)});
+        }
+    }
+    ASSERT_EQ(boxes.size(), 4u) << InspectorText();
+    const std::string shot = dir.File("screen.png");
+    auto arrowInk = [&] {
+        long ink = 0;
+        for (int n = 0; n < 40 && ink < 5; ++n) {
+            if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (!server.Photograph("root", shot)) return -1L;
+            ink = 0;
+            for (const Rect& box : boxes) {
+                const std::string geometry = std::to_string(box.right - box.left) + "x" +
+                                             std::to_string(box.bottom - box.top) + "+" + std::to_string(box.left) +
+                                             "+" + std::to_string(box.top);
+                const std::string out =
+                    qttest::RunTool({"convert", shot, "-crop", geometry, "+repage", "-colorspace", "gray", "-threshold",
+                                     "25%", "-negate", "-format", "%[fx:round(mean*w*h)]", "info:"});
+                ink += out.empty() ? 0 : atol(out.c_str());
+            }
+        }
+        return ink;
+    };
+    ASSERT_GE(arrowInk(), 5) << "the arrows before the dialog";
+
+    ASSERT_TRUE(guitest::ChooseBarMenuItem(server, Inspector(), window, "Network", 2, kBound));
+    qttest::InspectorWindow dialog;
+    ASSERT_NO_FATAL_FAILURE(TypeIntoAddDevices("127.0.1.20", &dialog));
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 7, &h, &v));
+    ASSERT_TRUE(server.ClickAt(h, v));
+    auto added = [&](const qttest::InspectorState& s) {
+        if (s.FindWindow("Add Device(s)")) return false;
+        for (const ShownVertex& vertex : MapVertices(Inspector(), window.number))
+            if (vertex.className == "CRouterPane" && vertex.label == "127.0.1.20") return true;
+        return false;
+    };
+    state = qttest::WaitInspector(Inspector(), added, kBound);
+    ASSERT_TRUE(added(state)) << InspectorText();
+
+    EXPECT_GE(arrowInk(), 5) << "the scroll bars stay blank";
+    ASSERT_TRUE(server.Key("Tab"));
+    state = qttest::WaitInspector(
+        Inspector(), [](const qttest::InspectorState& s) { return !guitest::InEditMode(s); }, kBound);
+    EXPECT_FALSE(guitest::InEditMode(state)) << "Tab reached the map window";
     screen.Keep();
     EXPECT_EQ(program->Quit(), 0);
 }

@@ -2,9 +2,9 @@
 // server, in a network namespace of the test's own where 127.0.0.1 alone
 // answers: the Event Log window of a log longer than the window shows its
 // lines, also after the window grows; Escape out of a bar menu leaves
-// the map window's commands as they were; and polling goes on while the
-// map window's size box is held. A failing test keeps the screen
-// (qttest::ScreenOnFailure).
+// the map window's commands and its keys (Tab) as they were; and polling
+// goes on while the map window's size box is held. A failing test keeps
+// the screen (qttest::ScreenOnFailure).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -141,6 +141,33 @@ TEST_P(TopowatcherUnderXvfbWindows, EscapeOutOfABarMenuLeavesTheMapsCommandsEnab
         // A few turns for the activation a lost focus would bring.
         for (int turn = 0; turn < 3; ++turn) state = qttest::WaitNextTurn(Inspector(), state);
         EXPECT_EQ(enabled(state), open) << InspectorText();
+    }
+    screen.Keep();
+    EXPECT_EQ(program->Quit(), 0);
+}
+
+// A bar menu opened with a click (and walked to another with Right) and
+// closed with Escape leaves the bar: the next Tab reaches the map window
+// and switches its mode (Qt kept the bar in its keyboard mode, where Tab
+// went, until a second Escape or a click on the map).
+TEST_P(TopowatcherUnderXvfbWindows, TabSwitchesTheModeOnceABarMenuIsClosedWithEscape) {
+    guitest::WriteFixtureSettings(dir);
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
+    Boolean editing = FALSE;
+    for (const char* title : {"Topowatcher", "Network"}) {
+        SCOPED_TRACE(title);
+        state = guitest::OpenBarMenuByKeys(server, Inspector(), window, title, kBound);
+        ASSERT_EQ(guitest::OpenBarMenu(state), title) << InspectorText();
+        ASSERT_TRUE(server.Key("Escape"));
+        auto closed = [](const qttest::InspectorState& s) { return guitest::OpenBarMenu(s).empty(); };
+        state = qttest::WaitInspector(Inspector(), closed, kBound);
+        ASSERT_TRUE(closed(state)) << InspectorText();
+        ASSERT_TRUE(server.Key("Tab"));
+        editing = !editing;
+        auto switched = [&](const qttest::InspectorState& s) { return guitest::InEditMode(s) == editing; };
+        state = qttest::WaitInspector(Inspector(), switched, kBound);
+        EXPECT_EQ(guitest::InEditMode(state), editing) << InspectorText();
     }
     screen.Keep();
     EXPECT_EQ(program->Quit(), 0);

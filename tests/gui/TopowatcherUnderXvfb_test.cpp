@@ -2,7 +2,8 @@
 // server in a network namespace of its own, on a settings folder it has
 // never seen: it fills the folder, opens the shipped map in its window,
 // shows the About box from its menu item and the chart of a machine
-// statistic clicked there, and Ctrl+Q ends it with status 0.
+// statistic clicked there, and Ctrl+Q ends it with status 0; the About box
+// takes the keys as it opens. Without a display it says so and ends.
 // Its web server answers a map as the daemon's does.
 // A bar menu left open stops no polling, and an idle program tries no
 // socket that holds nothing.
@@ -144,6 +145,94 @@ TEST_P(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     EXPECT_EQ(state.FindWindow("About Topowatcher"), nullptr) << InspectorText();
     EXPECT_TRUE(chart(state)) << InspectorText();
 
+    EXPECT_EQ(program->Quit(), 0);
+}
+
+// Started with no display (DISPLAY unset, as from a text console, or
+// naming one no X server answers), the program says in one line that it
+// needs one and ends with status 1 (Qt alone aborted it: status 134).
+TEST(TopowatcherWithoutADisplay, SaysItNeedsOneAndEndsWithStatus1) {
+    int unused = 4000;
+    for (struct stat info; stat(("/tmp/.X11-unix/X" + std::to_string(unused)).c_str(), &info) == 0;) ++unused;
+    for (const std::string& display : {std::string(), ":" + std::to_string(unused)}) {
+        SCOPED_TRACE(display.empty() ? "DISPLAY unset" : display);
+        std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+        if (!display.empty()) argv.push_back("DISPLAY=" + display);
+        argv.push_back(TQ_TOPOWATCHER_PROGRAM);
+        std::string output;
+        EXPECT_EQ(tqtest::RunProgram(argv, &output), 1) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_EQ(output.rfind("Topowatcher needs a display: ", 0), 0u) << output;
+    }
+}
+
+// The About box takes the keys as it opens, the pointer resting off every
+// window: Return, Enter, Ctrl+. and Escape each close it. Each time the box
+// opens from its menu item after a dialog (Map Settings) was closed with a
+// click on Cancel: without a window manager, the keys went nowhere then
+// until a window was clicked.
+TEST_P(TopowatcherUnderXvfb, TheAboutBoxTakesTheKeysAsItOpens) {
+    constexpr int kBound = 120;
+    constexpr int kMapSettingsItem = 17, kCancelItem = 31;  // of the Edit menu, of the dialog
+    guitest::WriteFixtureSettings(dir);
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
+    auto settings = [](const qttest::InspectorState& s) -> const qttest::InspectorWindow* {
+        for (const qttest::InspectorWindow& w : s.windows)
+            if (w.title.rfind("Map Settings", 0) == 0) return &w;
+        return nullptr;
+    };
+    for (const char* key : {"Return", "KP_Enter", "ctrl+period", "Escape"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(guitest::ChooseBarMenuItem(server, Inspector(), window, "Edit", kMapSettingsItem, kBound));
+        state = qttest::WaitInspector(
+            Inspector(), [&](const qttest::InspectorState& s) { return settings(s) && s.FindItem(settings(s)->number, kCancelItem); },
+            kBound);
+        ASSERT_NE(settings(state), nullptr) << InspectorText();
+        SInt16 h = 0, v = 0;
+        ASSERT_TRUE(guitest::ViewCentre(state, *settings(state), kCancelItem, &h, &v)) << InspectorText();
+        ASSERT_TRUE(server.ClickAt(h, v));
+        state = qttest::WaitInspector(
+            Inspector(), [&](const qttest::InspectorState& s) { return !settings(s); }, kBound);
+        ASSERT_EQ(settings(state), nullptr) << InspectorText();
+
+        // About Topowatcher, the first item of the first menu.
+        ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
+        state = qttest::WaitInspector(
+            Inspector(), [](const qttest::InspectorState& s) { return guitest::OpenBarMenu(s) == "Topowatcher"; },
+            kBound);
+        ASSERT_EQ(guitest::OpenBarMenu(state), "Topowatcher") << InspectorText();
+        ASSERT_TRUE(server.Key("Down"));
+        ASSERT_TRUE(server.Key("Return"));
+        auto about = [](const qttest::InspectorState& s) { return s.FindWindow("About Topowatcher") != nullptr; };
+        state = qttest::WaitInspector(Inspector(), about, kBound);
+        ASSERT_TRUE(about(state)) << InspectorText();
+        // The pointer to a corner of the screen no window covers.
+        std::string corner;
+        for (const auto& [x, y] : {std::pair{1023, 767}, std::pair{1023, 0}, std::pair{0, 767}}) {
+            bool covered = false;
+            for (const qttest::InspectorWindow& w : state.windows)
+                covered = covered || (w.nativeId != "0" && x >= w.bounds.left - 8 && x < w.bounds.right + 8 &&
+                                      y >= w.bounds.top - 32 && y < w.bounds.bottom + 8);
+            if (!covered) {
+                corner = std::to_string(x) + " " + std::to_string(y);
+                server.Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+                break;
+            }
+        }
+        EXPECT_FALSE(corner.empty()) << "every corner covered:\n" << InspectorText();
+        state = qttest::WaitNextTurn(Inspector(), state);
+        ASSERT_TRUE(server.Key(key));
+        state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState& s) { return !about(s); }, kBound);
+        EXPECT_FALSE(about(state)) << "the box is still up";
+        if (about(state)) {
+            const std::string id = server.FindWindow("About Topowatcher", 10);
+            server.Run({"xdotool", "windowfocus", "--sync", id});
+            ASSERT_TRUE(server.Key("Escape"));
+            state = qttest::WaitInspector(Inspector(), [&](const qttest::InspectorState& s) { return !about(s); }, kBound);
+        }
+    }
+    screen.Keep();
     EXPECT_EQ(program->Quit(), 0);
 }
 

@@ -459,3 +459,49 @@ TEST(StreamServerCaps, WithOneClientANetworkTheClientQuietLongestMakesRoomOnce) 
     ASSERT_TRUE(f.PollUntil([&] { return ClosedByServer(crowd[2]); }));
     EXPECT_EQ(f.server->CountClients(), 7);
 }
+
+// The address a server's URL names (what Server Settings shows and links),
+// the server listening on every address of the machine: the machine's own
+// when the access list lets it in, else 127.0.0.1 when the list lets that
+// in, else the machine's own, and 127.0.0.1 on a machine with no other.
+TEST(StreamServerURL, NamesAnAddressTheAccessListLetsIn) {
+    constexpr UInt32 kLan = 0xC0A80105 /* 192.168.1.5 */, kLoopback = 0x7F000001;
+    const struct {
+        const char* name;
+        UInt32 machine;
+        std::vector<const char*> allowed;
+        UInt32 shown;
+    } rows[] = {
+        {"this machine alone let in", kLan, {"127.0.0.1"}, kLoopback},
+        {"everyone let in", kLan, {"*.*.*.*"}, kLan},
+        {"the machine's network let in", kLan, {"192.168.1.*"}, kLan},
+        {"others alone let in", kLan, {"10.*.*.*"}, kLan},
+        {"nobody let in", kLan, {}, kLan},
+        {"no other address, this machine let in", 0, {"127.0.0.1"}, kLoopback},
+        {"no other address, others alone let in", 0, {"10.*.*.*"}, kLoopback},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+        list->EmptyContents();
+        for (const char* pattern : row.allowed) ASSERT_TRUE(list->AddPermission(kAllow, tqtest::MakeP(pattern).data()));
+        EXPECT_EQ(CStreamServer::ReachableAddress(row.machine, list), row.shown);
+        CObject::ForgetCObject(&list);
+    }
+
+    // A live server on every address of the machine, for 127.0.0.1 alone.
+    tqtest::DispatcherInstalled lines;
+    CStreamServer* server = New<CStreamServer>(&CStreamServer::IStreamServer);
+    CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+    list->EmptyContents();
+    ASSERT_TRUE(list->AddPermission(kAllow, "127.0.0.1"_p));
+    server->GetServerAccessList()->CopyAccessList(list);
+    CObject::ForgetCObject(&list);
+    const UInt16 port = tqtest::FreeTcpPort();
+    server->StartListening(port);
+    ASSERT_TRUE(server->IsListening());
+    Str255 url;
+    server->GetURL(url);
+    EXPECT_EQ(tqtest::P(url), "telnet://127.0.0.1:" + std::to_string(port));
+    server->Dispose();
+}

@@ -121,6 +121,11 @@ void CDialog::Dispose() {
 // ---------------------------------------------------------------------------
 // Keys
 
+Boolean CDialog::IsDialogKey(char theChar, UInt8 keyCode, const EventRecord* macEvent) {
+    return theChar == kDialogReturnChar || theChar == kDialogEnterChar || theChar == kDialogTabChar ||
+           keyCode == kVKEscape || (macEvent && USystem7::IsCancelEvent(macEvent));
+}
+
 void CDialog::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
     if (theChar == kDialogReturnChar || theChar == kDialogEnterChar) {
         if (CButton* button = GetDefaultButton()) button->SimulateClick();

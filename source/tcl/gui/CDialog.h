@@ -57,6 +57,10 @@ public:
     Boolean Scrolls() const { return scrolls; }
 
     void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
+    // The keys DoKeyDown takes for the dialog itself: Return and Enter
+    // (the default button), Tab (the next keyboard target), Escape and the
+    // cancel gesture (the Cancel button).
+    static Boolean IsDialogKey(char theChar, UInt8 keyCode, const EventRecord* macEvent);
     // Moves the keyboard target forward or back; a text taking it has all
     // its text selected.
     virtual void DoTab(Boolean forward);

@@ -54,6 +54,27 @@ void CDialogDirector::DoCommand(SInt32 theCommand) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Keys
+
+void CDialogDirector::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
+    CDialog* dialog = GetDialog();
+    // Keys start at the keyboard target: one that passed the window on its
+    // way here was the window's to take.
+    Boolean passedWindow = FALSE;
+    for (CBureaucrat* b = gGopher; b && b != this && !passedWindow; b = b->GetSupervisor()) passedWindow = b == dialog;
+    if (dialog && !passedWindow && !itsKeyToWindow && CDialog::IsDialogKey(theChar, keyCode, macEvent)) {
+        struct InWindow {
+            Boolean* flag;
+            ~InWindow() { *flag = FALSE; }
+        } inWindow{&itsKeyToWindow};
+        itsKeyToWindow = TRUE;
+        dialog->DoKeyDown(theChar, keyCode, macEvent);
+        return;
+    }
+    CDirector::DoKeyDown(theChar, keyCode, macEvent);
+}
+
 Boolean CDialogDirector::Validate() {
     CDialog* dialog = GetDialog();
     XAssertText(dialog, "( itsWindow) && INSTANCEOF( itsWindow, CDialog)");

@@ -47,6 +47,13 @@ public:
     void Dispose() override;
 
     void DoCommand(SInt32 theCommand) override;
+    // The dialog's own keys (CDialog::IsDialogKey) that reach the director
+    // from an item of its window go to the window first, as they go from
+    // the items its template made: an item the director made itself (a
+    // multi-line field, a path field, a table) has the director as its
+    // supervisor, so the window would never see them. What the window
+    // hands back (it has no button for the key) goes on up the chain.
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
     virtual SInt32 DoModalDialog(SInt32 defaultCmd);
     virtual void BeginSheetDialog(SInt32 defaultCmd);
     virtual void SheetDialogCompleted(SInt32 cmd);
@@ -70,4 +77,6 @@ protected:
     CDisposerChore* itsDisposer = nullptr;
     // Inside DoModalDialog's loop.
     Boolean itsRunningModal = FALSE;
+    // While DoKeyDown hands a key to the window.
+    Boolean itsKeyToWindow = FALSE;
 };

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "XEvents.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -106,7 +107,8 @@ Boolean CIntegerText::Validate() {
 }
 
 void CIntegerText::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
-    if (!UTextFieldRules::IsIntegerKey(UInt8(theChar))) return;
+    const Boolean command = macEvent != nullptr && (macEvent->modifiers & cmdKey) != 0;
+    if (!UTextFieldRules::IsIntegerKey(UInt8(theChar), command)) return;
     CDialogText::DoKeyDown(theChar, keyCode, macEvent);
 }
 

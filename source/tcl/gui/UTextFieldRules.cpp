@@ -127,8 +127,8 @@ SInt16 UTextFieldRules::CheckInteger(const unsigned char* text, const IntegerRul
     return kOutOfRangeItem;
 }
 
-Boolean UTextFieldRules::IsIntegerKey(UInt8 ch) {
-    return (ch >= '0' && ch <= '9') || ch == '-' || ch == 3 || ch == 8 || ch == 9 || ch == 13 || ch == 27;
+Boolean UTextFieldRules::IsIntegerKey(UInt8 ch, Boolean command) {
+    return command || (ch >= '0' && ch <= '9') || ch == '-' || ch == 3 || ch == 8 || ch == 9 || ch == 13 || ch == 27;
 }
 
 // ---------------------------------------------------------------- network numbers

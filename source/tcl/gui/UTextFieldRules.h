@@ -85,8 +85,10 @@ public:
     // a range, 3 without.
     static SInt16 CheckInteger(const unsigned char* text, const IntegerRule& rule, SInt32 maxLength,
                                unsigned char* p1, unsigned char* p2);
-    // The keys an integer field takes: digits, '-', and 3, 8, 9, 13, 27.
-    static Boolean IsIntegerKey(UInt8 ch);
+    // The keys an integer field takes: digits, '-', and 3, 8, 9, 13, 27;
+    // with Command held, every key (it types nothing, and goes on as from
+    // any field: Command-period to the dialog).
+    static Boolean IsIntegerKey(UInt8 ch, Boolean command = FALSE);
 
     // ---- Network numbers typed into an address field
     struct NetworkText {

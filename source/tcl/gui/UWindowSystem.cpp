@@ -21,6 +21,8 @@ void UWindowSystem::WatchDescriptors(const XWaitSet& set) { GetEventSource()->Wa
 
 Boolean UWindowSystem::DescriptorsMayBeReady() { return GetEventSource()->DescriptorsMayBeReady(); }
 
+std::string SKWindowSystem::MissingDisplay() { return XQtEventSource::MissingDisplay(); }
+
 SKWindowSystem::SKWindowSystem(int& argc, char** argv) : itsSource(std::make_unique<XQtEventSource>(argc, argv)) {
     SetEventSource(itsSource.get());
     itsSource->PostQuitOnTermination();

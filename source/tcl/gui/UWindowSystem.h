@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "XTypes.h"
 
@@ -35,6 +36,9 @@ public:
 // window system is put back when it goes. argc and argv must outlive it.
 class SKWindowSystem {
 public:
+    // Why the window system cannot start here, in a line for the user
+    // ("" when it can): no display to open.
+    static std::string MissingDisplay();
     SKWindowSystem(int& argc, char** argv);
     ~SKWindowSystem();
     SKWindowSystem(const SKWindowSystem&) = delete;

@@ -742,7 +742,21 @@ void XCanvasWindow::Show() {
         if (*at != this && FloatsOver(*at, this)) (*at)->itsImpl->widget->raise();
 }
 
-void XCanvasWindow::Hide() { itsImpl->widget->hide(); }
+void XCanvasWindow::Hide() {
+    QWidget* widget = itsImpl->widget.get();
+    const bool hadKeys = widget->isVisible() && widget->isActiveWindow();
+    widget->hide();
+    if (!hadKeys || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    // On X the keys go to the window now in front among those that take
+    // them, as a window manager gives them: without one they would go
+    // nowhere (the screen's root) until a window is clicked. (The offscreen
+    // platform activates a window of its own choosing.)
+    for (XCanvasWindow* w : sWindows)
+        if (w != this && w->IsVisible() && w->TakesFocus() && w->GetWindowClass() != kMenuPopupWindowClass) {
+            w->itsImpl->widget->activateWindow();
+            break;
+        }
+}
 
 void XCanvasWindow::SendToBack() {
     itsImpl->widget->lower();

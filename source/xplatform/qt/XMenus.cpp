@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
@@ -41,6 +42,56 @@ QString Shown(const std::string& macRoman) {
 }
 
 QMenu* WidgetOf(MenuHandle menu);
+
+// A bar menu opened with a click and closed with Escape leaves the bar
+// altogether, as a click outside it does: Qt keeps the bar in its keyboard
+// mode instead (the focus on the bar, its keys walking the titles) until a
+// second Escape, and the window's own keys (Tab, which switches a map's
+// edit mode) reach nothing meanwhile. A bar entered from the keyboard
+// keeps Qt's walk back to its titles.
+class ClickedBarLeaver : public QObject {
+public:
+    // The click that opened a bar's menu counts while its menus are walked
+    // (one closes as the next opens), until none is open once the loop has
+    // turned.
+    void MenuClosed() {
+        QTimer::singleShot(0, this, [this] {
+            if (!QApplication::activePopupWidget()) itsClicked = nullptr;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = qobject_cast<QMenuBar*>(watched);
+        if (!bar) return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            itsClicked = bar;
+        } else if (event->type() == QEvent::FocusIn && itsClicked == bar &&
+                   static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason) {
+            itsClicked = nullptr;
+            // Once Qt has entered the mode: the Escape that leaves it,
+            // which gives the focus back where it was.
+            QPointer<QMenuBar> entered(bar);
+            QMetaObject::invokeMethod(
+                this,
+                [entered] {
+                    if (!entered || !entered->hasFocus()) return;
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(entered.data(), &escape);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QMenuBar> itsClicked;
+};
+
+ClickedBarLeaver* BarLeaver() {
+    static ClickedBarLeaver* leaver = new ClickedBarLeaver;
+    return leaver;
+}
 
 // How a filled menu reaches its submenus and what choosing an item does.
 struct FillForm {
@@ -111,6 +162,7 @@ QMenu* WidgetOf(MenuHandle menu) {
     QObject::connect(w, &QMenu::aboutToHide, [menu] {
         menu->open = FALSE;
         if (sTracking) sTracking(FALSE);
+        BarLeaver()->MenuClosed();
     });
     return w;
 }
@@ -202,7 +254,10 @@ void* GetMenuWidget(MenuHandle menu) { return WidgetOf(menu); }
 
 void FillMenuBar(void* menuBar) {
     QMenuBar* bar = static_cast<QMenuBar*>(menuBar);
-    if (std::find(sMenuBars.begin(), sMenuBars.end(), bar) == sMenuBars.end()) sMenuBars.emplace_back(bar);
+    if (std::find(sMenuBars.begin(), sMenuBars.end(), bar) == sMenuBars.end()) {
+        sMenuBars.emplace_back(bar);
+        bar->installEventFilter(BarLeaver());
+    }
     bar->clear();
     for (MenuHandle menu : sBar) {
         if (menu->submenu) continue;

@@ -14,8 +14,11 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "XAppleEvents.h"
 #include "XPlatform.h"
@@ -92,6 +95,23 @@ namespace {
 constexpr qint64 kPumpIntervalMs = 4;
 
 }  // namespace
+
+std::string XQtEventSource::MissingDisplay() {
+    const char* platform = getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && strncmp(platform, "xcb", 3) != 0) return "";
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        // Qt may reach a Wayland session without X.
+        const char* wayland = getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland && !platform) return "";
+        return "DISPLAY is not set (start it from a desktop session)";
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (opened) return "";
+    return std::string("cannot open the display \"") + display + "\"";
+}
 
 XQtEventSource::XQtEventSource(int& argc, char** argv) : itsImpl(std::make_unique<Impl>()) {
     if (!QCoreApplication::instance()) itsImpl->application = std::make_unique<QApplication>(argc, argv);

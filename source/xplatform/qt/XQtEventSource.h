@@ -14,11 +14,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "XEventSource.h"
 
 class XQtEventSource : public XEventSource {
 public:
+    // What keeps the window system from starting, in a line for the user
+    // ("" when nothing does): on the X platform (Qt's choice when
+    // QT_QPA_PLATFORM names no other), no display named, or none there
+    // to open. Qt itself would abort the program.
+    static std::string MissingDisplay();
     // argc and argv must outlive this object (Qt keeps them).
     XQtEventSource(int& argc, char** argv);
     ~XQtEventSource() override;
