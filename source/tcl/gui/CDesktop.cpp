@@ -293,7 +293,9 @@ void CDesktop::ValidateWindowList() {
     // The front of the window system's order, shown or not: a hidden
     // floating window brought there once stays there, and is not brought
     // (and reported) again before every event.
-    std::vector<XCanvasWindow*> canvases = XCanvasWindow::AllWindows();
+    // Read in place (this runs before every event): only the front is
+    // looked at, before anything is brought forward.
+    const std::vector<XCanvasWindow*>& canvases = XCanvasWindow::WindowsInOrder();
     CWindow* window = canvases.empty() ? nullptr : FrameworkWindowOf(canvases.front());
     if (!window) {
         gDebug->Printf(" CDesktop::ValidateWindowList() - first window is not mine.\r");
@@ -317,7 +319,7 @@ void CDesktop::ValidateWindowList() {
 void CDesktop::AssertWindowList() {
     // Sheets aside, the class never decreases toward the back.
     SInt32 last = 0;
-    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows()) {
+    for (XCanvasWindow* canvas : XCanvasWindow::WindowsInOrder()) {
         CWindow* window = FrameworkWindowOf(canvas);
         if (!window || !canvas->IsVisible() || window->IsSheet()) continue;
         const SInt32 layer = window->IsModal() ? 1 : window->IsFloating() ? 2 : 3;
