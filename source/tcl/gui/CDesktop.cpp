@@ -36,10 +36,12 @@ CWindow* FrameworkWindowOf(XCanvasWindow* canvas) {
     return static_cast<CWindow*>(canvas->GetRefCon());
 }
 
-// The framework's window of a canvas that shows, else NULL.
+// The framework's window of a canvas that shows, else NULL. The window's
+// own flag is read first: a hidden window is then passed over without a
+// look at the window system's (this runs on every turn).
 CWindow* ShownWindowOf(XCanvasWindow* canvas) {
     CWindow* window = FrameworkWindowOf(canvas);
-    return window && canvas->IsVisible() && window->IsVisible() ? window : nullptr;
+    return window && window->IsVisible() && canvas->IsVisible() ? window : nullptr;
 }
 
 SInt32 Area(const Rect& a, const Rect& b) {
@@ -131,9 +133,12 @@ std::vector<CWindow*> CDesktop::WindowsFrontToBack() {
 }
 
 // Asked on every turn of the loop: a walk of the window list, no copy.
+// Floating windows are passed over before their visibility is looked at.
 CWindow* CDesktop::GetFirstWindow(SInt32 n) {
-    for (XCanvasWindow* canvas : XCanvasWindow::WindowsInOrder())
-        if (CWindow* window = ShownWindowOf(canvas); window && !window->IsFloating() && --n == 0) return window;
+    for (XCanvasWindow* canvas : XCanvasWindow::WindowsInOrder()) {
+        CWindow* window = FrameworkWindowOf(canvas);
+        if (window && !window->IsFloating() && ShownWindowOf(canvas) && --n == 0) return window;
+    }
     return nullptr;
 }
 
@@ -293,7 +298,9 @@ void CDesktop::ValidateWindowList() {
     // The front of the window system's order, shown or not: a hidden
     // floating window brought there once stays there, and is not brought
     // (and reported) again before every event.
-    std::vector<XCanvasWindow*> canvases = XCanvasWindow::AllWindows();
+    // Read in place (this runs before every event): only the front is
+    // looked at, before anything is brought forward.
+    const std::vector<XCanvasWindow*>& canvases = XCanvasWindow::WindowsInOrder();
     CWindow* window = canvases.empty() ? nullptr : FrameworkWindowOf(canvases.front());
     if (!window) {
         gDebug->Printf(" CDesktop::ValidateWindowList() - first window is not mine.\r");
@@ -317,9 +324,9 @@ void CDesktop::ValidateWindowList() {
 void CDesktop::AssertWindowList() {
     // Sheets aside, the class never decreases toward the back.
     SInt32 last = 0;
-    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows()) {
+    for (XCanvasWindow* canvas : XCanvasWindow::WindowsInOrder()) {
         CWindow* window = FrameworkWindowOf(canvas);
-        if (!window || !canvas->IsVisible() || window->IsSheet()) continue;
+        if (!window || window->IsSheet() || !canvas->IsVisible()) continue;
         const SInt32 layer = window->IsModal() ? 1 : window->IsFloating() ? 2 : 3;
         if (layer < last) {
             gDebug->Printf("\xA5 Detected a problem with the Window List Ordering. (AssertWindowList) \xA5\r");

@@ -115,6 +115,7 @@ Boolean CGenericApp::InBackground() { return XCanvasWindow::ProgramInBackground(
 void CGenericApp::Dispose() {
     // The directors leave the lists as the application disposes them.
     CObject::ForgetCObject(&itsDocuments);
+    ++itsDocumentChanges;
     CObject::ForgetCObject(&itsWindows);
     if (itsChore) CancelIdleChore(itsChore);
     CObject::ForgetCObject(&itsChore);
@@ -124,6 +125,7 @@ void CGenericApp::Dispose() {
 void CGenericApp::SetUpMenus() {
     CApplication::SetUpMenus();
     CObject::ForgetCObject(&itsDocuments);
+    ++itsDocumentChanges;
     CObject::ForgetCObject(&itsWindows);
     hasDivider = FALSE;
     if (!WindowMenu()) return;
@@ -255,9 +257,26 @@ void CGenericApp::DoSaveAll() {
         if (auto* doc = dynamic_cast<CDocument*>(director); doc && doc->GetChanged()) doc->DoSave();
 }
 
+// A document's poll may close documents: it walks a copy of the list.
+// The copy (with each director's cast, which costs more than a quiet
+// document's poll) is kept for the next turn, this runs on every idle
+// turn, and made again after the list has changed; a poll inside a poll
+// makes one of its own.
 void CGenericApp::Poll() {
-    for (CDirector* director : DocumentsNow())
-        if (auto* doc = dynamic_cast<CGenericDoc*>(director)) doc->Poll();
+    std::vector<CGenericDoc*> docs;
+    if (itsPolledHeld && itsPolledFor == itsDocumentChanges) {
+        docs = std::move(itsPolled);
+    } else {
+        for (SInt32 i = 1; i <= GetNumDocuments(); ++i)
+            if (auto* doc = dynamic_cast<CGenericDoc*>(NthDocument(i))) docs.push_back(doc);
+    }
+    itsPolledHeld = FALSE;
+    const UInt32 changes = itsDocumentChanges;
+    for (CGenericDoc* doc : docs) doc->Poll();
+    if (itsDocumentChanges != changes) return;
+    itsPolled = std::move(docs);
+    itsPolledFor = changes;
+    itsPolledHeld = TRUE;
 }
 
 void CGenericApp::LoadResourceMenu(SInt16 menuID, ResType resType) {
@@ -317,6 +336,7 @@ void CGenericApp::SyncDivider() {
 void CGenericApp::AddDocument(CDirector* doc) {
     XAssertText(doc, "doc");
     if (!itsDocuments) itsDocuments = New<CList>(&CList::IList);
+    ++itsDocumentChanges;
     Str255 name;
     doc->GetName(name);
     SInt32 at = IndexDocName(name);
@@ -332,6 +352,7 @@ void CGenericApp::RemoveDocument(CDirector* doc) {
     SInt32 at = itsDocuments ? itsDocuments->FindIndex(doc) : 0;
     if (at > 0) {
         itsDocuments->Remove(doc);
+        ++itsDocumentChanges;
         if (itsDocuments->GetNumItems() == 0) CObject::ForgetCObject(&itsDocuments);
         if (WindowMenu()) {
             gBartender->DeleteMenuItem(kWindowMenuID, SInt16(fixedCount + at));
@@ -345,6 +366,7 @@ void CGenericApp::ChangeDocument(CDirector* doc) {
     SInt32 at = itsDocuments ? itsDocuments->FindIndex(doc) : 0;
     if (at > 0) {
         itsDocuments->Remove(doc);
+        ++itsDocumentChanges;
         MenuHandle menu = WindowMenu();
         if (menu) gBartender->DeleteMenuItem(kWindowMenuID, SInt16(fixedCount + at));
         Str255 name;

@@ -160,6 +160,12 @@ private:
     void SyncDivider();
 
     CList* itsDocuments = nullptr;
+    // Counts the changes to the list of documents; Poll's copy of the
+    // list, made at the count it holds, when not in use by a poll.
+    UInt32 itsDocumentChanges = 0;
+    std::vector<CGenericDoc*> itsPolled;
+    UInt32 itsPolledFor = 0;
+    Boolean itsPolledHeld = FALSE;
     CList* itsWindows = nullptr;
     CChore* itsChore = nullptr;
     SInt16 fixedCount = 0;

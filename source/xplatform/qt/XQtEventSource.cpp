@@ -12,11 +12,13 @@
 #include <QSocketNotifier>
 #include <QStyleHints>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -39,7 +41,7 @@ void OnTerminate(int) {
 // up to date.
 class PointerWatch : public QObject {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    void See(QEvent* event) {
         switch (event->type()) {
             case QEvent::MouseMove:
             case QEvent::MouseButtonPress:
@@ -50,6 +52,10 @@ public:
             default:
                 break;
         }
+    }
+    // On an application made elsewhere, as its event filter.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        See(event);
         return QObject::eventFilter(watched, event);
     }
     void Note(QPointF global) {
@@ -60,28 +66,55 @@ public:
     bool known = false;
 };
 
+// The application this source makes sees every event on its way in, as an
+// event filter would; an application's event filter is called for every
+// event, the idle timer's too, which costs an idle turn more than the
+// look.
+class WatchedApplication : public QApplication {
+public:
+    WatchedApplication(int& argc, char** argv, PointerWatch* watch) : QApplication(argc, argv), itsWatch(watch) {}
+    bool notify(QObject* receiver, QEvent* event) override {
+        itsWatch->See(event);
+        return QApplication::notify(receiver, event);
+    }
+
+private:
+    PointerWatch* itsWatch;
+};
+
 UInt32 sPointerQueries = 0;
 
 }  // namespace
 
 struct XQtEventSource::Impl {
-    std::unique_ptr<QApplication> application;
+    // Before the application, which uses it until it is gone.
     PointerWatch pointer;
+    std::unique_ptr<QApplication> application;
     QTimer idleTimer;
     std::unique_ptr<QSocketNotifier> termNotifier;
     QElapsedTimer sincePump;  // since Qt was last let deliver what it holds
     // The end of a wait's deadline; one timer for every wait, stopped when
-    // the wait ends.
+    // the wait ends. When it goes off (asked of the clock once, not of
+    // the dispatcher on every turn).
     QTimer wake;
+    QDeadlineTimer wakeAt;
     // The descriptors watched for the program (WatchDescriptors), each
-    // with what it is watched for, and whether one may be ready.
+    // with what it is watched for, and whether one may be ready. They are
+    // registered with one epoll descriptor, which the wait watches: the
+    // window system's poll on every turn then looks at one descriptor
+    // for all of them, not at each.
     std::vector<pollfd> watched;
-    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    int epoll = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
     bool mayBeReady = true;
 
+    ~Impl() {
+        notifier.reset();
+        if (epoll >= 0) close(epoll);
+    }
     void StopWatching() {
         mayBeReady = true;
-        for (auto& notifier : notifiers) notifier->setEnabled(false);
+        if (notifier) notifier->setEnabled(false);
     }
     // An event handed out other than an update or a null event.
     void Handed(const XQueuedEvent& e) {
@@ -114,16 +147,19 @@ std::string XQtEventSource::MissingDisplay() {
 }
 
 XQtEventSource::XQtEventSource(int& argc, char** argv) : itsImpl(std::make_unique<Impl>()) {
-    if (!QCoreApplication::instance()) itsImpl->application = std::make_unique<QApplication>(argc, argv);
+    if (!QCoreApplication::instance())
+        itsImpl->application = std::make_unique<WatchedApplication>(argc, argv, &itsImpl->pointer);
+    else
+        QCoreApplication::instance()->installEventFilter(&itsImpl->pointer);
     QObject::connect(&itsImpl->idleTimer, &QTimer::timeout, [this] { FireIdleTimer(); });
     itsImpl->wake.setSingleShot(true);
     itsImpl->wake.setTimerType(Qt::PreciseTimer);
-    QCoreApplication::instance()->installEventFilter(&itsImpl->pointer);
 }
 
 XQtEventSource::~XQtEventSource() {
     itsImpl->idleTimer.stop();
-    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(&itsImpl->pointer);
+    if (!itsImpl->application && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(&itsImpl->pointer);
     if (itsImpl->termNotifier) {
         signal(SIGTERM, SIG_DFL);
         itsImpl->termNotifier.reset();
@@ -176,7 +212,10 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
             return FALSE;
         }
         const qint64 remaining = std::clamp<qint64>(deadline.remainingTime(), 1, 0x7FFFFFFF);
-        if (!wake.isActive() || wake.remainingTime() > remaining) wake.start(int(remaining));
+        if (!wake.isActive() || itsImpl->wakeAt.deadline() > deadline.deadline()) {
+            wake.start(int(remaining));
+            itsImpl->wakeAt = deadline;
+        }
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
         itsImpl->sincePump.start();
     }
@@ -227,28 +266,32 @@ OSErr XQtEventSource::RemoveIdleTimer() {
 
 void XQtEventSource::WatchDescriptors(const std::vector<pollfd>& descriptors) {
     Impl& i = *itsImpl;
-    auto same = [](const std::vector<pollfd>& a, const std::vector<pollfd>& b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const pollfd& x, const pollfd& y) {
-                   return x.fd == y.fd && x.events == y.events;
-               });
-    };
-    // The same set as before is watched again by the same notifiers.
-    if (!same(descriptors, i.watched)) {
-        i.notifiers.clear();
-        i.watched = descriptors;
-        for (const pollfd& d : descriptors) {
-            for (auto [events, type] : {std::pair{short(POLLIN), QSocketNotifier::Read},
-                                        std::pair{short(POLLOUT), QSocketNotifier::Write}}) {
-                if (!(d.events & events)) continue;
-                auto notifier = std::make_unique<QSocketNotifier>(qintptr(d.fd), type);
-                notifier->setEnabled(false);
-                QObject::connect(notifier.get(), &QSocketNotifier::activated, [&i] { i.StopWatching(); });
-                i.notifiers.push_back(std::move(notifier));
-            }
-        }
+    if (i.epoll < 0) {
+        i.epoll = epoll_create1(EPOLL_CLOEXEC);
+        if (i.epoll < 0) XThrow(kErrParam);
+        i.notifier = std::make_unique<QSocketNotifier>(qintptr(i.epoll), QSocketNotifier::Read);
+        i.notifier->setEnabled(false);
+        QObject::connect(i.notifier.get(), &QSocketNotifier::activated, [&i] { i.StopWatching(); });
     }
-    for (auto& notifier : i.notifiers) notifier->setEnabled(true);
-    i.mayBeReady = false;
+    // The registrations follow the set each time, the same numbers too: a
+    // descriptor closed since is gone from epoll, and one opened since
+    // under its number is another socket.
+    for (const pollfd& old : i.watched)
+        if (std::none_of(descriptors.begin(), descriptors.end(), [&](const pollfd& d) { return d.fd == old.fd; }))
+            epoll_ctl(i.epoll, EPOLL_CTL_DEL, old.fd, nullptr);
+    // One that epoll cannot watch (a file, which poll finds always ready;
+    // a closed one) is taken as ready.
+    bool watchable = true;
+    for (const pollfd& d : descriptors) {
+        epoll_event wanted = {};
+        wanted.events = ((d.events & POLLIN) ? EPOLLIN : 0u) | ((d.events & POLLOUT) ? EPOLLOUT : 0u);
+        wanted.data.fd = d.fd;
+        if (epoll_ctl(i.epoll, EPOLL_CTL_MOD, d.fd, &wanted) == 0) continue;
+        if (errno != ENOENT || epoll_ctl(i.epoll, EPOLL_CTL_ADD, d.fd, &wanted) != 0) watchable = false;
+    }
+    i.watched = descriptors;
+    i.notifier->setEnabled(watchable);
+    i.mayBeReady = !watchable;
 }
 
 Boolean XQtEventSource::DescriptorsMayBeReady() const { return itsImpl->mayBeReady; }

@@ -311,6 +311,24 @@ TEST_F(GenericDoc, AFileOpenTwiceIsOneDocumentMarkedInTheWindowMenuWhileChanged)
     EXPECT_EQ(app->GetNumDocuments(), 2);
 }
 
+// The poll keeps its list of documents from turn to turn: a document
+// opened or closed between two polls is in the next one's list, or out of
+// it (a closed one polled would be a use after free).
+TEST_F(GenericDoc, EachPollReachesTheDocumentsOpenAtItsTurn) {
+    BytesDoc* one = Open("one.txt", "1");
+    BytesDoc* two = Open("two.txt", "2");
+    app->Poll();
+    BytesDoc* three = Open("three.txt", "3");
+    app->Poll();
+    EXPECT_EQ(one->polls, 2);
+    EXPECT_EQ(three->polls, 1);
+    ASSERT_TRUE(one->Close(FALSE));
+    app->Poll();
+    EXPECT_EQ(two->polls, 3);
+    EXPECT_EQ(three->polls, 2);
+    EXPECT_EQ(app->GetNumDocuments(), 2);
+}
+
 TEST_F(GenericDoc, OpenAndTheOpenDocumentsEventOpenEachFileOnce) {
     tqtest::WriteFileBytes(folder.File("one.txt"), "1");
     tqtest::WriteFileBytes(folder.File("two.txt"), "2");
