@@ -511,8 +511,10 @@ TEST_P(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
     guitest::AnswerFileChooser(server, dialogs[0], "Save As", path, [&] { return written(state); });
     state = qttest::WaitInspector(Inspector(), written);
     ASSERT_TRUE(written(state)) << InspectorText();
-    const std::string picture = tqtest::ReadFileBytes(path);
+    // The file is there once made: it is read whole after the program,
+    // which writes it, has ended.
     EXPECT_EQ(program->Quit(), 0);
+    const std::string picture = tqtest::ReadFileBytes(path);
 
     int status = -1;
     const std::string check = qttest::RunTool({"pngcheck", path}, &status);
