@@ -11,14 +11,20 @@
 // read-only web access to the fixture map, Ctrl+S saves it, the map file
 // holds that one rule, alice gets the map's page with her password and
 // bob does not; Stop, and curl cannot connect; Ctrl+Q ends with 0.
+//
+// Then Start with an access list that refuses everyone: the alert's OK
+// opens the web server's details, whose port field takes the keys typed
+// at once and whose Cancel Escape presses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "CTQPrefs.h"
 #include "CUsersAndGroupsDatabase.h"
+#include "AccessListPrefs.h"
 #include "CWebServer.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -297,5 +303,69 @@ TEST_P(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMap
 
     // Ctrl+Q: the map saved already, the program ends with 0.
     server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    EXPECT_EQ(program->Quit(), 0);
+}
+
+// The web server's access list refuses everyone: Start says so in an alert,
+// and its OK (Return) opens the web server's details. That dialog takes
+// the keys at once: a digit replaces the port in its first field, and
+// Escape cancels it.
+TEST_P(TopowatcherUnderXvfb_Servers, TheDetailsOpenedFromTheDenyAllAlertTakeTheKeys) {
+    guitest::WriteFixtureSettings(dir);
+    const std::string settings = dir.File("settings");
+    const UInt16 port = tqtest::FreeTcpPort();
+    ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(port)}), 0);
+    guitest::WriteStoredPrefs(dir, settings, [](CTQPrefs* prefs) {
+        prefs->SetPrefBoolean(CWebServer::kPrefWebOn, FALSE);
+        tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kDeny, "*.*.*.*"}});
+    });
+    const char kDetails[] = "Web Server Details...";
+
+    ASSERT_NO_FATAL_FAILURE(Start("fixture.map"));
+    Focus("fixture.map");
+    ASSERT_TRUE(
+        guitest::ChooseBarMenuItem(server, Inspector(), window, "Edit", kServerSettingsItem, kServersBound));
+    state = qttest::WaitInspector(
+        Inspector(),
+        [](const qttest::InspectorState& s) {
+            const qttest::InspectorItem* b = guitest::DialogItem(s, kWindow, 101);
+            return b && b->text == "Start";
+        },
+        kServersBound);
+    ASSERT_NE(guitest::DialogItem(state, kWindow, 101), nullptr) << InspectorText();
+    ASSERT_TRUE(OnScreen(kWindow));
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(guitest::ViewCentre(state, *state.FindWindow(kWindow), 101, &h, &v));
+    ASSERT_TRUE(server.ClickAt(h, v));
+
+    auto alertUp = [](const qttest::InspectorState& s) {
+        return std::any_of(s.items.begin(), s.items.end(), [](const qttest::InspectorItem& item) {
+            return item.text.find("all clients are denied access") != std::string::npos;
+        });
+    };
+    state = qttest::WaitInspector(Inspector(), alertUp, kServersBound);
+    ASSERT_TRUE(alertUp(state)) << InspectorText();
+    ASSERT_TRUE(server.Key("Return"));
+    auto detailsUp = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorItem* field = guitest::DialogItem(s, kDetails, 1);
+        return field && field->text == std::to_string(port) && !alertUp(s);
+    };
+    state = qttest::WaitInspector(Inspector(), detailsUp, kServersBound);
+    ASSERT_TRUE(detailsUp(state)) << InspectorText();
+
+    // No click in the dialog first: its field has the keys.
+    ASSERT_TRUE(server.Key("5"));
+    auto port5 = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorItem* field = guitest::DialogItem(s, kDetails, 1);
+        return field && field->text == "5";
+    };
+    state = qttest::WaitInspector(Inspector(), port5, kServersBound);
+    ASSERT_TRUE(port5(state)) << InspectorText();
+    ASSERT_TRUE(server.Key("Escape"));
+    state = qttest::WaitInspector(
+        Inspector(), [&](const qttest::InspectorState& s) { return !s.FindWindow(kDetails); }, kServersBound);
+    ASSERT_EQ(state.FindWindow(kDetails), nullptr) << InspectorText();
+    // The server settings window is back in front, on the screen.
+    EXPECT_TRUE(OnScreen(kWindow));
     EXPECT_EQ(program->Quit(), 0);
 }

@@ -64,6 +64,17 @@ void PostFront(XCanvasWindow* window) {
 
 QWidget* WidgetOf(const XCanvasWindow* window) { return static_cast<QWidget*>(window->GetWidget()); }
 
+// The modal window that shows in front of the window; NULL when none does.
+XCanvasWindow* ModalInFront(const XCanvasWindow* window) {
+    for (XCanvasWindow* w : sWindows) {
+        if (w == window) return nullptr;
+        const SInt16 kind = w->GetWindowClass();
+        const bool modal = kind == kModalWindowClass || kind == kMovableModalWindowClass || kind == kSheetWindowClass;
+        if (modal && w->IsVisible()) return w;
+    }
+    return nullptr;
+}
+
 // The document window in front that shows, other than the one given; NULL
 // when none does.
 XCanvasWindow* FrontDocument(const XCanvasWindow* other) {
@@ -211,6 +222,16 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         if (!PostsActivation(event) || !itsOwner->TakesFocus()) return;
+        // The keys of a window that went reach the window behind it (Hide
+        // below hands them on, as a window manager does) after the program
+        // has put a modal window in front, when an alert's answer opens a
+        // dialog: the modal window keeps them, and the window behind stays
+        // inactive and in its place, as a click on it would leave it.
+        if (XCanvasWindow* modal = ModalInFront(itsOwner)) {
+            QWidget* front = WidgetOf(modal);
+            QMetaObject::invokeMethod(front, [front] { front->activateWindow(); }, Qt::QueuedConnection);
+            return;
+        }
         PostFront(itsOwner);
         KeepFloatersAbove(itsOwner);
         Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, activeFlag);

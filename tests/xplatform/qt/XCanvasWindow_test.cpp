@@ -242,6 +242,35 @@ TEST_F(CanvasTest, AWindowThatGoesAwayTakesItsWaitingEventsAlong) {
     EXPECT_EQ(count(events, activateEvt, goes), 0);
 }
 
+// The keys handed to a window behind a modal one (the window in front when
+// an alert went, just before the dialog its answer opens came up, or a
+// window manager's choice) go back to the modal window: the window behind
+// posts no activation and stays behind it.
+TEST_F(CanvasTest, AWindowBehindAModalOneHandedTheKeysGivesThemBack) {
+    XCanvasWindow modal("Modal", 100, 80);
+    modal.SetWindowClass(kMovableModalWindowClass);
+    modal.Show();
+    ASSERT_TRUE(qttest::WaitExposed(&modal));
+    auto active = [](XCanvasWindow* w) {
+        for (int i = 0; i < 200 && XCanvasWindow::ActiveWindow() != w; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return XCanvasWindow::ActiveWindow() == w;
+    };
+    ASSERT_TRUE(active(&modal));
+    Drain();
+
+    static_cast<QWidget*>(window.GetWidget())->activateWindow();
+    EXPECT_TRUE(active(&modal));
+    const std::vector<EventRecord> events = Drain();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [&](const EventRecord& e) {
+                                return e.what == activateEvt && e.message == window.GetNumber() &&
+                                       (e.modifiers & activeFlag);
+                            }),
+              0);
+    EXPECT_EQ(XCanvasWindow::WindowsInOrder().front(), &modal);
+}
+
 // However often a window is invalidated before its update, one update
 // event waits for it, and the update draws all of it; invalidated again
 // after the update was taken, it gets the next one.
