@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
@@ -64,13 +65,15 @@ void PostFront(XCanvasWindow* window) {
 
 QWidget* WidgetOf(const XCanvasWindow* window) { return static_cast<QWidget*>(window->GetWidget()); }
 
+bool ModalKind(SInt16 kind) {
+    return kind == kModalWindowClass || kind == kMovableModalWindowClass || kind == kSheetWindowClass;
+}
+
 // The modal window that shows in front of the window; NULL when none does.
 XCanvasWindow* ModalInFront(const XCanvasWindow* window) {
     for (XCanvasWindow* w : sWindows) {
         if (w == window) return nullptr;
-        const SInt16 kind = w->GetWindowClass();
-        const bool modal = kind == kModalWindowClass || kind == kMovableModalWindowClass || kind == kSheetWindowClass;
-        if (modal && w->IsVisible()) return w;
+        if (ModalKind(w->GetWindowClass()) && w->IsVisible()) return w;
     }
     return nullptr;
 }
@@ -357,6 +360,8 @@ struct XCanvasWindow::Impl {
     QRect drawnOutsideBounds;
     // The drag over the window, between its enter and its leave or drop.
     DragReference drag = nullptr;
+    // A modal window's: the window that had the keys as it showed.
+    QPointer<QWidget> keysBefore;
 };
 
 XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 height)
@@ -752,6 +757,10 @@ void XCanvasWindow::Show() {
     // a window manager as its transient.
     if (itsClass == kFloatingWindowClass)
         if (XCanvasWindow* document = FrontDocument(this)) XWindowManager::KeepAbove(widget, WidgetOf(document));
+    if (ModalKind(itsClass) && !widget->isVisible()) {
+        QWidget* active = QApplication::activeWindow();
+        itsImpl->keysBefore = active != widget ? active : nullptr;
+    }
     itsImpl->widget->show();
     itsImpl->widget->raise();
     if (itsTakesFocus) itsImpl->widget->activateWindow();
@@ -768,10 +777,19 @@ void XCanvasWindow::Hide() {
     const bool hadKeys = widget->isVisible() && widget->isActiveWindow();
     widget->hide();
     if (!hadKeys || QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    // On X the keys go to the window now in front among those that take
-    // them, as a window manager gives them: without one they would go
-    // nowhere (the screen's root) until a window is clicked. (The offscreen
-    // platform activates a window of its own choosing.)
+    // On X the keys go back to the window that had them before a modal
+    // window showed, else to the window now in front among those that
+    // take them, as a window manager gives them: without one they would
+    // go nowhere (the screen's root) until a window is clicked. (The
+    // offscreen platform activates a window of its own choosing.) The
+    // window system's order of the windows, which the window in front is
+    // read from, may still wait for a late activation of another window.
+    if (QWidget* before = itsImpl->keysBefore.data())
+        for (XCanvasWindow* w : sWindows)
+            if (w != this && WidgetOf(w) == before && w->IsVisible() && w->TakesFocus()) {
+                before->activateWindow();
+                return;
+            }
     for (XCanvasWindow* w : sWindows)
         if (w != this && w->IsVisible() && w->TakesFocus() && w->GetWindowClass() != kMenuPopupWindowClass) {
             w->itsImpl->widget->activateWindow();

@@ -326,9 +326,14 @@ TEST(DemoUnderXvfb, CtrlSSavesFollowsAMovedFileAndEscapeAtTheCloseQuestionKeepsT
     state = qttest::WaitNextTurn(inspector, state);
     EXPECT_TRUE(state.FindWindow("moved.txt")) << tqtest::ReadFileBytes(inspector);
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("moved.txt")), "Router 1\nxyz");
-    // Still changed: Save (File item 4) is enabled.
-    ASSERT_TRUE(state.FindMenu("File"));
-    EXPECT_TRUE(tqtest::Has("," + state.FindMenu("File")->enabled + ",", ",4,")) << tqtest::ReadFileBytes(inspector);
+    // Still changed: Ctrl+S writes the change it kept. (The menus' items
+    // are brought up to date only as a menu opens or a Ctrl key goes in,
+    // so the inspector's File menu may still show the question's state.)
+    // The question gave the keys back to the document, which had them.
+    ASSERT_TRUE(server.Key("ctrl+s"));
+    EXPECT_EQ(waitBytes(dir.File("moved.txt"), "Router 1\nxyzw"), "Router 1\nxyzw")
+        << "the keyboard with " << server.Run({"xdotool", "getwindowfocus", "getwindowname"}) << "\n"
+        << tqtest::ReadFileBytes(inspector);
 
     kill(demo, SIGKILL);
     int status = 0;
