@@ -274,8 +274,12 @@ bool AnswerFileChooser(const qttest::XvfbServer& server, const std::string& id, 
                        const std::string& path, const std::function<bool()>& done) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         server.Run({"timeout", "10", "xdotool", "windowfocus", "--sync", id});
+        // The path goes in with one paste: typed a key at a time on a busy
+        // machine, the dialog's completer could come up part-way and take
+        // some of the keys.
+        server.Run({"bash", "-c", "printf %s \"$1\" | xclip -selection clipboard -in >/dev/null 2>&1", "_", path});
         server.Key("ctrl+a");
-        server.Run({"xdotool", "type", "--delay", "5", path});
+        server.Key("ctrl+v");
         server.Key("Return");
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(attempt == 3 ? 60 : 15);
         while (!done() && std::chrono::steady_clock::now() < end) server.Run({"xdotool", "sleep", "0.1"});
